@@ -8,7 +8,7 @@ namespace hoopvane
 namespace
 {
     constexpr int numPhases = 8;
-    /** Sent instead of a kick-coincidence time while no kick hits are shared between instances. */
+    /** Sent instead of a kick-coincidence time while no kick-group remote hit is active. */
     constexpr double noKickCoincidence = -1.0;
 } // namespace
 
@@ -31,6 +31,8 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     highPass.prepare (sampleRate);
     lowPass.prepare (sampleRate);
     attackEnhancer.prepare (sampleRate);
+    exchange.prepare (sampleRate, idHash);
+    exchange.setPeers (&peerLink.getPeerSet());
 
     // A fingerprint describes the drum at one sample rate; at another its band energies mean
     // something else.
@@ -60,6 +62,7 @@ void DetectionEngine::reset() noexcept
     attackEnhancer.reset();
     dcBlocker.reset();
     meters.reset();
+    exchange.reset();
     gateValue = 1.0;
     finalGateGain = 1.0;
     sampleClock = 0;
@@ -71,15 +74,17 @@ void DetectionEngine::discardLearning() noexcept
 }
 
 //==============================================================================
-void DetectionEngine::beginBlock (std::int64_t playheadSamples) noexcept
+void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) noexcept
 {
     block = BlockValues::derive (parameters, playheadSamples);
+    blockLength = numSamples;
     blockSustainMs = block.sustainMs;
     linkActive = parameters.link;
 
     const bool learned = learning.isLearned();
     const bool learnedChanged = learned != lastLearned;
     lastLearned = learned;
+    weightsWanted = weightsWanted || learnedChanged;
 
     blockPhase = blockPhase < numPhases - 1 ? blockPhase + 1 : 0;
     phaseZeroWork = blockPhase == 0 || learnedChanged;
@@ -91,10 +96,11 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples) noexcept
     expander.beginBlock (blockSustainMs, block.thresholdDb, block.rangeDb);
     highPass.configure (parameters.hpfSlope, block.hpfFreq);
     lowPass.configure (parameters.lpfSlope, block.lpfFreq);
-    // The instance link exchange joins here.
+    exchangeWithPeers();
     runLearningStateMachine();
     configureExpander();
-    // Fingerprint publishing joins here.
+    if (phaseZeroWork)
+        publishFingerprint();
     beginToneBlock();
     // The side-chain level board joins here.
 }
@@ -115,6 +121,83 @@ void DetectionEngine::applyModeChange (DrumMode newMode) noexcept
     detector.setMode (newMode);
     // The release of the block in which the mode changes follows the new drum, not the knob.
     blockSustainMs = modeTable->defaultSustainMs;
+    peerLink.requestModeUpdate (newMode, parameters.snarePos);
+}
+
+//==============================================================================
+void DetectionEngine::exchangeWithPeers() noexcept
+{
+    peerLink.retryModeUpdate();
+    exchange.beginBlock (exchangeBlock (blockLength));
+
+    if (phaseZeroWork && (linkActive || learning.isLearned()))
+        refreshFromRegistry();
+}
+
+ExchangeBlock DetectionEngine::exchangeBlock (int numSamples) const noexcept
+{
+    ExchangeBlock b;
+    b.linkOn = linkActive;
+    b.learned = learning.isLearned();
+    b.mode = preparedMode;
+    b.snareJudgedBottom = learning.isSnareBottom();
+    b.snareSetBottom = parameters.snarePos == 1;
+    b.learnedOnsetLevel = learning.getStatistics().onsetLevel;
+    b.playheadSamples = block.playheadSamples;
+    b.numSamples = numSamples;
+    return b;
+}
+
+void DetectionEngine::refreshFromRegistry() noexcept
+{
+    const auto refresh = peerLink.refresh (exchange.getIdHash());
+    if (! refresh.refreshed)
+        return; // a busy lock keeps the previous view
+
+    if (preparedMode == DrumMode::tom)
+        learning.setLinkedPeerFingerprints (peerLink.peerFingerprint (DrumMode::kick), peerLink.peerFingerprint (DrumMode::snare));
+    followSnarePartner();
+    refreshDiscriminationWeights (refresh.registryChanged);
+}
+
+void DetectionEngine::followSnarePartner() noexcept
+{
+    if (preparedMode != DrumMode::snare || ! learning.isLearned())
+        return;
+
+    const auto* partner = peerLink.lockedSnarePartner();
+    const auto partnerHash = partner != nullptr ? partner->idHash : 0;
+    if (partnerHash == snarePartnerHash)
+        return;
+
+    snarePartnerHash = partnerHash;
+    if (partner == nullptr)
+        return;
+
+    // The bottom microphone hears the wires: of two microphones on one snare it is the brighter.
+    const bool bottom = learning.getFingerprint().centroidHz > partner->publishedFingerprint.centroidHz;
+    learning.setSnareBottom (bottom);
+    exports.isSnareBottomShared.store (bottom ? 1 : 0, std::memory_order_relaxed);
+}
+
+void DetectionEngine::refreshDiscriminationWeights (bool registryChanged) noexcept
+{
+    const auto& own = learning.getFingerprint();
+    if (! learning.isLearned() || ! own.valid || ! (registryChanged || weightsWanted))
+        return;
+
+    const Fingerprint* others[PeerView::maxPeers] {};
+    const int count = peerLink.otherDrumFingerprints (others);
+    discriminator.computeWeights (own, others, count);
+    weightsWanted = false;
+}
+
+void DetectionEngine::publishFingerprint() noexcept
+{
+    // An unlearned instance publishes an invalid record, so peers drop its old fingerprint at once.
+    static const Fingerprint none {};
+    const bool learned = learning.isLearned();
+    peerLink.publish (learned ? learning.getFingerprint() : none, preparedMode, linkActive, parameters.snarePos);
 }
 
 void DetectionEngine::runLearningStateMachine() noexcept
@@ -155,11 +238,12 @@ void DetectionEngine::process (float* const* mainChannels,
     (void) sideChainChannels;
     (void) numSideChainChannels;
 
-    beginBlock (playheadSamples);
+    beginBlock (playheadSamples, numSamples);
 
     const bool stereo = numMainChannels >= 2;
     for (int i = 0; i < numSamples; ++i)
     {
+        sampleIndex = i;
         float left = 0.0f, right = 0.0f;
         processSample (readInput (mainChannels, numMainChannels, i), stereo, left, right);
         writeOutput (mainChannels, numMainChannels, i, left, right);
@@ -173,14 +257,17 @@ void DetectionEngine::processSample (Frame input, bool stereo, float& outLeft, f
     const auto dry = lookAhead.pushAndRead ((float) input.left, (float) input.right);
 
     // Every detector listens to the undelayed input, so the gate can open ahead of the sound.
-    const DetectorControl control { learning.isLearning() || learning.isLearned(), learning.isCapturing(), false };
+    const bool remoteHitRecent = exchange.isRemoteHitRecent();
+    const DetectorControl control { learning.isLearning() || learning.isLearned(), learning.isCapturing(), remoteHitRecent };
     const auto& readings = detector.analyse (input.left, input.right, control, sampleClock);
-    learning.processSample (readings, preparedMode, sampleClock, false);
+    learning.processSample (readings, preparedMode, sampleClock, remoteHitRecent);
     const double match = matchAndScore (readings);
+    exchange.claimAtPeak (sampleIndex, sampleClock, readings.env, readings.envPrev, match, expander.isHitInProgress());
 
-    // Instance link evidence and the context processor join here.
+    // The context processor joins here.
 
     Frame out = expand (input, dry, match, readings);
+    publishGate (readings);
     if (! stereo)
         out.right = out.left;
 
@@ -207,10 +294,16 @@ double DetectionEngine::matchAndScore (const DetectorReadings& readings) noexcep
                                   preparedMode);
 
     if (readings.windowClosed)
-        discriminator.scoreHit (readings.features, learning.getStatistics(), noKickCoincidence);
+        discriminator.scoreHit (readings.features, learning.getStatistics(), kickCoincidenceMs());
 
     // Remote bleed evidence stays 0 until the instances share hits.
     return discriminator.effectiveMatch (0.0, 0.0, learning.isLearned(), preparedMode);
+}
+
+double DetectionEngine::kickCoincidenceMs() const noexcept
+{
+    const int age = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
+    return age == RemoteHitSlots::noHit ? noKickCoincidence : age * 1000.0 / sampleRate;
 }
 
 DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept
@@ -223,6 +316,9 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.match = match;
     in.readings = &readings;
     in.hitBleedScore = discriminator.getHitBleedScore();
+    in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
+    in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
+    in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
 
     const auto out = expander.process (in);
     applyDrumRules (match, readings.env);
@@ -240,11 +336,27 @@ void DetectionEngine::applyDrumRules (double match, double env) noexcept
     in.env = env;
     in.learnedOnsetLevel = learning.getStatistics().onsetLevel;
     in.hitInProgress = expander.isHitInProgress();
+    in.snareGateOpenElsewhere = exchange.isSnareGateOpenElsewhere();
+    in.tomGateOpenElsewhere = exchange.isTomGateOpenElsewhere();
 
     const auto result = hoopvane::applyDrumRules (std::clamp (expander.getGateValue(), 0.0, 1.0), in);
     if (result.clearHitInProgress)
         expander.clearHitInProgress();
     gateValue = result.gateValue;
+}
+
+void DetectionEngine::publishGate (const DetectorReadings& readings) noexcept
+{
+    ExchangeGateSample s;
+    s.index = sampleIndex;
+    s.sampleClock = sampleClock;
+    s.env = readings.env;
+    s.gateValue = gateValue;
+    s.hitStarted = expander.wasHitAcceptedThisSample();
+    s.acceptMatch = expander.getAcceptMatch();
+    s.hitInProgress = expander.isHitInProgress();
+    s.slowEnergy = &readings.slowEnergy;
+    exchange.publishGate (s);
 }
 
 DetectionEngine::Frame DetectionEngine::shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept
@@ -279,6 +391,7 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 
 void DetectionEngine::endBlock() noexcept
 {
+    exchange.endBlock();
     meters.publish (exports);
     exports.matchScore.store ((float) discriminator.getRawMatch(), std::memory_order_relaxed);
     exports.transientAmount.store ((float) attackEnhancer.takeMeanTransient(), std::memory_order_relaxed);
@@ -296,6 +409,7 @@ void DetectionEngine::processDryDelay (float* const* mainChannels, int numMainCh
     if (mainChannels == nullptr || numMainChannels <= 0 || numSamples <= 0 || ! lookAhead.isPrepared())
         return;
 
+    exchange.publishSilence();
     for (int i = 0; i < numSamples; ++i)
     {
         const auto input = readInput (mainChannels, numMainChannels, i);

@@ -16,8 +16,11 @@
 #include "OutputFilter.h"
 #include "OutputSafety.h"
 #include "ParameterSnapshot.h"
+#include "exchange/HitExchange.h"
+#include "exchange/PeerLink.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace hoopvane
 {
@@ -29,6 +32,9 @@ namespace hoopvane
     - process() and processDryDelay() run on the audio thread. They allocate nothing, print
       nothing and never wait on a lock; everything they touch was sized by prepare().
     - The message thread only reads getExports() (atomics) and consumes its events.
+    - Other instances are reached through the lock-free slot table and hit ring, and through
+      the registry with a single try-lock per call; only a drum-mode change retries its
+      registration on later blocks.
 */
 class DetectionEngine
 {
@@ -40,6 +46,10 @@ public:
         a mode change. [message thread] */
     void setPreparedMode (DrumMode mode) noexcept { preparedMode = mode; }
     DrumMode getPreparedMode() const noexcept { return preparedMode; }
+
+    /** The id the registry knows this instance by; empty keeps the engine to itself.
+        [message thread, before prepare] */
+    void setInstanceId (std::string_view id) noexcept { peerLink.setInstanceId (id); }
 
     /** Sizes the engine for a sample rate and resets it. The scheduler phase starts at
         idHash & 7 so that instances spread their shared work over different blocks.
@@ -89,6 +99,8 @@ public:
     const BleedDiscriminator& getDiscriminator() const noexcept { return discriminator; }
     const Expander& getExpander() const noexcept { return expander; }
     const LfTightener& getLfTightener() const noexcept { return lfTightener; }
+    const HitExchange& getExchange() const noexcept { return exchange; }
+    const PeerLink& getPeerLink() const noexcept { return peerLink; }
     /** Gf after the drum rules: the gate value that drives the tone stage. */
     double getGateValue() const noexcept { return gateValue; }
 
@@ -102,15 +114,23 @@ private:
         double left = 0.0, right = 0.0;
     };
 
-    void beginBlock (std::int64_t playheadSamples) noexcept;
+    void beginBlock (std::int64_t playheadSamples, int numSamples) noexcept;
     void applyModeChange (DrumMode newMode) noexcept;
     void discardLearning() noexcept;
     void runLearningStateMachine() noexcept;
     void configureExpander() noexcept;
+    void exchangeWithPeers() noexcept;
+    void refreshFromRegistry() noexcept;
+    void followSnarePartner() noexcept;
+    void refreshDiscriminationWeights (bool registryChanged) noexcept;
+    void publishFingerprint() noexcept;
+    ExchangeBlock exchangeBlock (int numSamples) const noexcept;
+    void publishGate (const DetectorReadings& readings) noexcept;
     void processSample (Frame input, bool stereo, float& outLeft, float& outRight) noexcept;
     double matchAndScore (const DetectorReadings& readings) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
     void applyDrumRules (double match, double env) noexcept;
+    double kickCoincidenceMs() const noexcept;
     void beginToneBlock() noexcept;
     Frame shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept;
     Frame guardBeforeOutputFilters (Frame frame) noexcept;
@@ -137,6 +157,8 @@ private:
     bool phaseZeroWork = false;
     bool lastLearned = false;
     std::int64_t sampleClock = 0;
+    int blockLength = 0;
+    int sampleIndex = 0;
 
     /** "LINK", or on for the rest of a block in which learning asked for the link. */
     bool linkActive = false;
@@ -154,6 +176,12 @@ private:
     OutputFilter highPass { OutputFilter::Direction::highPass };
     OutputFilter lowPass { OutputFilter::Direction::lowPass };
     AttackEnhancer attackEnhancer;
+
+    // Instance link
+    HitExchange exchange;
+    PeerLink peerLink;
+    std::int32_t snarePartnerHash = 0;
+    bool weightsWanted = true;
 
     // Driver stages
     LookAheadDelay lookAhead;

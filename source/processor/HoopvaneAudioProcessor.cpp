@@ -4,6 +4,8 @@
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "editor/HoopvaneEditor.h"
+#include "link/InstanceHash.h"
+#include "link/SharedInstanceRegistry.h"
 
 namespace
 {
@@ -42,6 +44,7 @@ void HoopvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     restorePendingRegistration();
     createInstanceIdentityIfNeeded();
+    engine.setInstanceId (idView());
     const int latency = engine.prepare (sampleRate, maximumBlockSize, idHash);
     copyInstanceNameForAudioThread();
     registerWithInstanceRegistry();
@@ -60,7 +63,36 @@ void HoopvaneAudioProcessor::createInstanceIdentityIfNeeded()
         return;
 
     instanceId = hoopvane::makeInstanceId();
-    idHash = hoopvane::hashInstanceId (instanceId);
+    idHash = hoopvane::hashInstanceId (idView());
+}
+
+void HoopvaneAudioProcessor::restorePendingRegistration()
+{
+    hoopvane::SharedInstanceRegistry::get().restorePending (idView());
+}
+
+void HoopvaneAudioProcessor::registerWithInstanceRegistry()
+{
+    auto& registry = hoopvane::SharedInstanceRegistry::get();
+    const auto snarePosition = (int) parameterState.getRawParameterValue (hoopvane::paramId::snarePos)->load();
+    registry.registerInstance (idView(), instanceName.toStdString(), hoopvane::toIndex (engine.getPreparedMode()), snarePosition);
+
+    if (sameSourcePartner.isNotEmpty())
+        registry.setSameSourcePartner (idHash, sameSourcePartner.toStdString());
+    if (sessionGroupID != 0)
+        registry.setSessionGroup (idHash, sessionGroupID);
+}
+
+void HoopvaneAudioProcessor::parkInInstanceRegistry()
+{
+    if (instanceId.isNotEmpty())
+        hoopvane::SharedInstanceRegistry::get().parkInstance (idView());
+}
+
+void HoopvaneAudioProcessor::removeFromInstanceRegistry()
+{
+    if (instanceId.isNotEmpty())
+        hoopvane::SharedInstanceRegistry::get().unregisterInstance (idView());
 }
 
 void HoopvaneAudioProcessor::copyInstanceNameForAudioThread() noexcept

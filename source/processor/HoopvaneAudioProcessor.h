@@ -65,13 +65,14 @@ private:
     void processEngineBlock (juce::AudioBuffer<float>& buffer, const hoopvane::ParameterSnapshot& snapshot);
     std::int64_t readPlayheadSamples() const noexcept;
 
-    // The shared instance registry joins here: the pending restore before preparation, the
+    // The instance's life in the shared registry: the pending restore before preparation, the
     // registration (with same-source partner and session group) after it, parking on release
     // and removal on destruction.
-    void restorePendingRegistration() {}
-    void registerWithInstanceRegistry() {}
-    void parkInInstanceRegistry() {}
-    void removeFromInstanceRegistry() {}
+    void restorePendingRegistration();
+    void registerWithInstanceRegistry();
+    void parkInInstanceRegistry();
+    void removeFromInstanceRegistry();
+    std::string_view idView() const noexcept { return { instanceId.toRawUTF8(), instanceId.getNumBytesAsUTF8() }; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameterState;

@@ -1,8 +1,13 @@
 #include "engine/DetectionEngine.h"
+#include "exchange/SharedExchangeReset.h"
+#include "link/InstanceHash.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
 #include <random>
 #include <thread>
 #include <vector>
@@ -65,4 +70,88 @@ TEST (Concurrency, EnginesOnSeveralThreadsWithAMessageThreadReadingExports)
     EXPECT_GE (sum, 0.0);
     for (auto& engine : engines)
         EXPECT_GT (engine->getExports().inputLevel.load(), 0.0f);
+}
+
+//==============================================================================
+// Linked instances: each engine reads and writes the hit ring, its slot, the shared clock and the
+// registry (try-locks) on its audio thread, while the message thread registers, renames, locks
+// pairs and runs the link analysis, as a host with open editors does.
+TEST (Concurrency, LinkedEnginesShareHitsWhileTheMessageThreadRunsTheRegistry)
+{
+    constexpr int numInstances = 8;
+    constexpr int numThreads = 4;
+    constexpr int blockSize = 128;
+    constexpr int numBlocks = 1500;
+    constexpr double rate = 48000.0;
+
+    resetSharedExchange();
+    auto& registry = hoopvane::SharedInstanceRegistry::get();
+
+    std::vector<std::string> ids;
+    std::vector<std::unique_ptr<hoopvane::DetectionEngine>> engines;
+    for (int i = 0; i < numInstances; ++i)
+    {
+        ids.push_back (std::string (31, '0') + (char) ('a' + i));
+        engines.push_back (std::make_unique<hoopvane::DetectionEngine>());
+        engines.back()->setInstanceId (ids.back());
+        engines.back()->prepare (rate, blockSize, hoopvane::hashInstanceId (ids.back()));
+        registry.registerInstance (ids.back(), "MIC", i % 3, 0);
+    }
+
+    std::atomic<int> running { numThreads };
+    std::vector<std::thread> audioThreads;
+    for (int t = 0; t < numThreads; ++t)
+    {
+        audioThreads.emplace_back ([&, t]
+                                   {
+            std::mt19937 random ((unsigned) t);
+            std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+            std::vector<float> left (blockSize), right (blockSize);
+
+            for (int b = 0; b < numBlocks; ++b)
+                for (int i = t; i < numInstances; i += numThreads)
+                {
+                    // A hit every 40 blocks, at a different moment on every instance.
+                    for (int s = 0; s < blockSize; ++s)
+                    {
+                        const bool hit = (b + i * 5) % 40 == 0 && s < 64;
+                        left[(size_t) s] = right[(size_t) s] = noise (random) + (hit ? 0.8f * (float) std::sin (0.05 * s) : 0.0f);
+                    }
+                    float* channels[] = { left.data(), right.data() };
+                    hoopvane::ParameterSnapshot parameters;
+                    parameters.mode = i % 3;
+                    parameters.link = true;
+                    parameters.learn = b > 100 && b < 800;
+                    parameters.bypass = b > 1300 && i == 0;
+                    engines[(size_t) i]->setParameters (parameters);
+                    engines[(size_t) i]->process (channels, 2, nullptr, 0, blockSize, (std::int64_t) b * blockSize);
+                }
+            --running; });
+    }
+
+    int pass = 0;
+    while (running.load() > 0)
+    {
+        ++pass;
+        registry.runLinkAnalysisPass (pass * 100.0);
+        const auto a = hoopvane::hashInstanceId (ids[(size_t) (pass % numInstances)]);
+        const auto b = hoopvane::hashInstanceId (ids[(size_t) ((pass + 3) % numInstances)]);
+        if (pass % 3 == 0)
+            registry.lockPair (a, b);
+        else if (pass % 3 == 1)
+            registry.unlockPair (a, b);
+        registry.setAutoName (ids[(size_t) (pass % numInstances)], "MIC " + std::to_string (pass));
+        EXPECT_LE (registry.snapshotEntries (0).size(), (size_t) numInstances);
+        for (auto& engine : engines)
+            hoopvane::EngineExports::consume (engine->getExports().learnCompletedEvent);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    for (auto& t : audioThreads)
+        t.join();
+
+    for (const auto& id : ids)
+        registry.unregisterInstance (id);
+    engines.clear();
+    resetSharedExchange();
 }
