@@ -32,7 +32,9 @@ int run (const juce::StringArray& arguments)
         return 1;
     }
 
-    std::cout << formatScoreTable (scored) << "PNG plots: " << options->pngFolder.getFullPathName() << std::endl;
+    std::cout << formatScoreTable (scored) << "\n"
+              << formatBleedTimingTable (scored) << "\n"
+              << "PNG plots: " << options->pngFolder.getFullPathName() << std::endl;
     return 0;
 }
 } // namespace

@@ -9,7 +9,7 @@ namespace hoopvane::tools
 /** Where the parts of a track plot go in an image of the given size. */
 struct PlotLayout
 {
-    juce::Rectangle<int> title, inputLabel, inputWaveform, outputLabel, outputWaveform;
+    juce::Rectangle<int> title, inputLabel, inputPanel, outputLabel, outputPanel;
 };
 
 PlotLayout plotLayout (int width, int height);
@@ -23,13 +23,25 @@ struct TrackPlotData
     int numSamples = 0;
     std::vector<juce::int64> ownHits, otherHits;
     juce::String title;
+    double sampleRate = 48000.0;
 };
 
 constexpr int defaultPlotWidth = 1600;
 constexpr int defaultPlotHeight = 600;
 
-/** Input waveform above, output below, each as min/max per pixel column on the same scale,
-    with hit markers. Draws into a software image, so no display is needed. */
+/** Both panels and the gain trace share one dB scale, this deep. */
+constexpr double plotFloorDb = -60.0;
+
+/** The colour of the rendered gain drawn over the input. */
+const juce::Colour gainTraceColour { 0xff5cff8a };
+
+/** The row of a panel where a level or gain of `decibels` is drawn: 0 dB at the top, the plot
+    floor at the bottom. */
+int rowOfDecibels (juce::Rectangle<int> panel, double decibels);
+
+/** The input's level in dBFS (peak per pixel column) with the rendered gain (output against
+    input energy, smoothed over 5 ms) drawn over it, and the output's level below on the same
+    scale, both with hit markers. Draws into a software image, so no display is needed. */
 juce::Image drawTrackPlot (const TrackPlotData& data, int width = defaultPlotWidth, int height = defaultPlotHeight);
 
 /** Writes the image as PNG through a temporary file renamed over the target when complete. */

@@ -1,5 +1,6 @@
 #include "SessionScoring.h"
 
+#include "PlainGate.h"
 #include "ScorePlot.h"
 
 #include <common/AudioFiles.h>
@@ -81,6 +82,22 @@ namespace
         return data.buffer.getReadPointer (0);
     }
 
+    /** The hits of one track: its own drum's, and every other drum's (the bleed sources). */
+    struct TrackHits
+    {
+        std::vector<juce::int64> own, other;
+    };
+
+    RenderingScore scoreRendering (const TrackAudio& audio, const float* output, const TrackHits& hits)
+    {
+        const int numSamples = audio.input.buffer.getNumSamples();
+        const auto* input = firstChannel (audio.input);
+        const auto* own = firstChannel (audio.own);
+        const auto* bleed = firstChannel (audio.bleed);
+        return { scoreTrack (input, output, own, bleed, numSamples, audio.input.sampleRate, hits.own),
+                 measureBleedTiming (input, output, own, bleed, numSamples, audio.input.sampleRate, hits.other) };
+    }
+
     bool scoreOneTrack (const ScoreOptions& options, const TrackRecord& track, const std::vector<HitRecord>& hits, ScoredTrack& scored, juce::String& error)
     {
         TrackAudio audio;
@@ -88,17 +105,13 @@ namespace
             return false;
 
         const int numSamples = audio.input.buffer.getNumSamples();
-        const auto ownHits = hitSamples (hits, track.drum, true);
+        const TrackHits trackHits { hitSamples (hits, track.drum, true), hitSamples (hits, track.drum, false) };
+        const auto gated = renderPlainGate (firstChannel (audio.input), numSamples, audio.input.sampleRate, options.rangeDb);
         scored.track = track;
-        scored.score = scoreTrack (firstChannel (audio.input),
-                                   firstChannel (audio.output),
-                                   firstChannel (audio.own),
-                                   firstChannel (audio.bleed),
-                                   numSamples,
-                                   audio.input.sampleRate,
-                                   ownHits);
+        scored.plugin = scoreRendering (audio, firstChannel (audio.output), trackHits);
+        scored.plainGate = scoreRendering (audio, gated.data(), trackHits);
 
-        const TrackPlotData plot { firstChannel (audio.input), firstChannel (audio.output), numSamples, ownHits, hitSamples (hits, track.drum, false), describeScore (scored) };
+        const TrackPlotData plot { firstChannel (audio.input), firstChannel (audio.output), numSamples, trackHits.own, trackHits.other, describeScore (scored), audio.input.sampleRate };
         return writePng (drawTrackPlot (plot), options.pngFolder.getChildFile (track.track + ".png"), error);
     }
 

@@ -16,7 +16,6 @@ namespace
     // Bleed-only rule (see isBleedOnly): where the own drum has died away and the bleed is heard.
     constexpr double ownSilentBelowPeakDb = -50.0;
     constexpr double ownHitReachSeconds = 0.060;
-    constexpr double bleedAudibleDbfs = -60.0;
     // Wide enough to span a full cycle of a low kick, so zero crossings never look like silence.
     constexpr double envelopeHalfWidthSeconds = 0.010;
 
@@ -50,11 +49,6 @@ namespace
         for (int i = w.start; i < w.end; ++i)
             peak = std::max (peak, std::abs (x[i]));
         return peak;
-    }
-
-    double powerRatioDb (double output, double input)
-    {
-        return std::max (floorDb, 10.0 * std::log10 (output / input));
     }
 
     double amplitudeRatioDb (double output, double input)
@@ -182,6 +176,11 @@ namespace
             score.suppressionDb = powerRatioDb (out, in);
     }
 } // namespace
+
+double powerRatioDb (double output, double input)
+{
+    return std::max (floorDb, 10.0 * std::log10 (output / input));
+}
 
 TrackScore scoreTrack (const float* input,
                        const float* output,

@@ -20,6 +20,12 @@ struct TrackScore
     double bleedOnlySeconds = 0.0;
 };
 
+/** Bleed whose peak stays at or under this level is not heard, so it is not scored. */
+inline constexpr double bleedAudibleDbfs = -60.0;
+
+/** Output against input energy in dB, floored at -120 dB so a muted output still scores. */
+double powerRatioDb (double output, double input);
+
 /** Scores one track. `input` is the microphone track, `own` and `bleed` its two stems (own +
     bleed = input), `output` the rendered track aligned with the input, all `numSamples` long.
     `ownHits` are the sample indices where the track's own drum starts on this microphone. */

@@ -59,10 +59,11 @@ namespace
             juce::String output;
         };
 
-        Result runTool() const
+        Result runTool (const juce::StringArray& extraArguments = {}) const
         {
             juce::ChildProcess process;
-            const juce::StringArray command { TOOL_PATH, "--session", session.getFullPathName(), "--rendered", rendered.getFullPathName(), "--png", plots.getFullPathName() };
+            juce::StringArray command { TOOL_PATH, "--session", session.getFullPathName(), "--rendered", rendered.getFullPathName(), "--png", plots.getFullPathName() };
+            command.addArray (extraArguments);
             if (! process.start (command))
                 return {};
             Result result;
@@ -79,22 +80,61 @@ namespace
         const juce::File plots = root.getChildFile ("plots");
     };
 
-    TEST_F (ScoreTool, PrintsARowPerTrackAndWritesTheirPlots)
+    /** The output's blocks of lines, split at empty lines. */
+    std::vector<juce::StringArray> blocksOf (const juce::String& output)
     {
-        const auto result = runTool();
+        juce::StringArray lines;
+        lines.addLines (output.trim());
+        std::vector<juce::StringArray> blocks (1);
+        for (const auto& line : lines)
+        {
+            if (line.trim().isEmpty())
+                blocks.emplace_back();
+            else
+                blocks.back().add (line);
+        }
+        return blocks;
+    }
+
+    juce::StringArray cellsOf (const juce::String& row)
+    {
+        auto cells = juce::StringArray::fromTokens (row.replace ("plain gate", "plain_gate"), " ", "");
+        cells.removeEmptyStrings();
+        return cells;
+    }
+
+    TEST_F (ScoreTool, PrintsEachTrackWithItsPlainGateReferenceInBothTablesAndWritesThePlots)
+    {
+        constexpr double rangeDb = -30.0;
+        const auto result = runTool ({ "--range", juce::String (rangeDb) });
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
-        juce::StringArray lines;
-        lines.addLines (result.output.trim());
-        ASSERT_EQ (lines.size(), 1 + trackNames.size() + 1) << result.output;
-        EXPECT_TRUE (lines[0].startsWith ("track"));
+        const auto blocks = blocksOf (result.output);
+        ASSERT_EQ (blocks.size(), 3u) << "score table, bleed-timing table, PNG folder: " << result.output;
+        const auto& scores = blocks[0];
+        const auto& timing = blocks[1];
+        ASSERT_EQ (scores.size(), 1 + 2 * trackNames.size()) << result.output;
+        ASSERT_EQ (timing.size(), 2 + 2 * trackNames.size()) << result.output;
+        EXPECT_TRUE (scores[0].startsWith ("track"));
+        EXPECT_TRUE (timing[1].startsWith ("track") && timing[1].contains ("0-5 ms") && timing[1].contains ("60-250 ms")) << timing[1];
+
         for (int t = 0; t < trackNames.size(); ++t)
         {
-            EXPECT_TRUE (lines[1 + t].startsWith (trackNames[t])) << lines[1 + t];
-            EXPECT_TRUE (lines[1 + t].contains ("-40.0")) << "the gate's bleed suppression: " << lines[1 + t];
+            const auto pluginRow = cellsOf (scores[1 + 2 * t]), gateRow = cellsOf (scores[2 + 2 * t]);
+            EXPECT_EQ (pluginRow[0], trackNames[t]);
+            EXPECT_EQ (pluginRow[5], "-40.0") << "the rendering's bleed suppression: " << scores[1 + 2 * t];
+            EXPECT_EQ (gateRow[0], trackNames[t]);
+            EXPECT_EQ (gateRow[1], "plain_gate");
+            EXPECT_EQ (gateRow[3], "0.0") << "the gate opens on the own hits: " << scores[2 + 2 * t];
+            EXPECT_GE (gateRow[5].getDoubleValue(), rangeDb - 0.05) << "the gate's floor is the range: " << scores[2 + 2 * t];
+
+            const auto pluginTiming = cellsOf (timing[2 + 2 * t]), gateTiming = cellsOf (timing[3 + 2 * t]);
+            EXPECT_EQ (pluginTiming[0], trackNames[t]);
+            EXPECT_EQ (pluginTiming[2], "-40.0") << "bleed right after the other drum's hit: " << timing[2 + 2 * t];
+            EXPECT_EQ (gateTiming[1], "plain_gate");
             EXPECT_TRUE (plots.getChildFile (trackNames[t] + ".png").existsAsFile());
         }
-        EXPECT_TRUE (lines.strings.getLast().contains (plots.getFullPathName()));
+        EXPECT_TRUE (blocks[2].strings.getLast().contains (plots.getFullPathName()));
     }
 
     struct BrokenSessionCase
