@@ -2,16 +2,20 @@
 
 namespace hoopvane::render
 {
-DutySchedule::DutySchedule (const std::vector<HoopvaneAudioProcessor*>& processors, double sampleRate)
-    : periodSamples (sampleRate * MessageThreadDuties::periodMs / 1000.0),
-      nextDueSample (periodSamples)
+DutySchedule::DutySchedule (const std::vector<HoopvaneAudioProcessor*>& processors, double rate, double clockStartSamples)
+    : sampleRate (rate),
+      periodSamples (rate * MessageThreadDuties::periodMs / 1000.0),
+      nextDueSample (periodSamples),
+      clockStart (clockStartSamples)
 {
+    const auto clock = [this] { return (clockStart + (double) renderedSoFar) / sampleRate * 1000.0; };
     for (auto* processor : processors)
-        duties.push_back (std::make_unique<MessageThreadDuties> (*processor));
+        duties.push_back (std::make_unique<MessageThreadDuties> (*processor, clock));
 }
 
 void DutySchedule::afterBlock (std::int64_t renderedSamples)
 {
+    renderedSoFar = renderedSamples;
     if ((double) renderedSamples < nextDueSample)
         return;
 

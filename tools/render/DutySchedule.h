@@ -14,14 +14,18 @@ namespace hoopvane::render
 class DutySchedule
 {
 public:
-    DutySchedule (const std::vector<HoopvaneAudioProcessor*>& processors, double sampleRate);
+    /** The duties' clock reads the rendered audio time, starting at `clockStartSamples`. */
+    DutySchedule (const std::vector<HoopvaneAudioProcessor*>& processors, double sampleRate, double clockStartSamples = 0.0);
 
     /** Call between blocks with the samples rendered so far in this pass. */
     void afterBlock (std::int64_t renderedSamples);
 
 private:
     std::vector<std::unique_ptr<MessageThreadDuties>> duties;
+    double sampleRate;
     double periodSamples;
     double nextDueSample;
+    double clockStart;
+    std::int64_t renderedSoFar = 0;
 };
 } // namespace hoopvane::render

@@ -1,6 +1,7 @@
 #include "RenderTool.h"
 
 #include "CommandLine.h"
+#include "LinkLog.h"
 #include "OutputFolder.h"
 #include "ProgressBar.h"
 #include "SessionInputs.h"
@@ -35,7 +36,8 @@ namespace
     std::vector<juce::AudioBuffer<float>> renderWithProgress (const Processors& processors,
                                                               const SessionInputs& inputs,
                                                               const RenderOptions& options,
-                                                              ProgressBar& progressBar)
+                                                              ProgressBar& progressBar,
+                                                              LinkLog& linkLog)
     {
         std::vector<HoopvaneAudioProcessor*> instances;
         std::vector<const juce::AudioBuffer<float>*> audio;
@@ -45,7 +47,7 @@ namespace
             audio.push_back (&inputs.tracks[i].audio);
         }
 
-        const SessionSettings settings { inputs.sampleRate, options.blockSize, options.learnFirst };
+        const SessionSettings settings { inputs.sampleRate, options.blockSize, options.learnFirst, &linkLog };
         auto outputs = renderSession (instances, audio, settings, [&] (RenderPhase phase, double fraction)
                                       { progressBar.update (fraction, phase == RenderPhase::learning ? "learning" : "rendering"); });
         progressBar.finish();
@@ -80,6 +82,27 @@ namespace
             << " s of audio in " << juce::String (wallSeconds, 2) << " s)\n";
     }
 
+    juce::String trackNameOf (std::int32_t hash, const SessionInputs& inputs, const Processors& processors)
+    {
+        for (size_t i = 0; i < processors.size(); ++i)
+            if (processors[i]->getIdHash() == hash)
+                return inputs.tracks[i].name;
+        return "?";
+    }
+
+    void printLocks (std::ostream& out, const LinkLog& log, const SessionInputs& inputs, const Processors& processors)
+    {
+        out << "locked as one drum:";
+        if (log.getLocks().empty())
+            out << " none";
+        out << "\n";
+
+        for (const auto& lock : log.getLocks())
+            out << "  " << trackNameOf (lock.hashA, inputs, processors) << " + " << trackNameOf (lock.hashB, inputs, processors)
+                << " at " << juce::String (lock.seconds, 2) << " s of the "
+                << (lock.phase == RenderPhase::learning ? "learning" : "rendering") << " pass\n";
+    }
+
     int renderFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, bool showProgress)
     {
         // Everything that can be checked is checked before the first file is written.
@@ -91,7 +114,8 @@ namespace
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         ProgressBar progressBar (err, showProgress);
-        const auto outputs = renderWithProgress (processors, inputs, options, progressBar);
+        LinkLog linkLog;
+        const auto outputs = renderWithProgress (processors, inputs, options, progressBar, linkLog);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
         for (size_t i = 0; i < outputs.size(); ++i)
@@ -99,6 +123,7 @@ namespace
         folder.keep();
 
         printSummary (out, inputs, processors, wallSeconds);
+        printLocks (out, linkLog, inputs, processors);
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #include "SessionRender.h"
 
 #include "DutySchedule.h"
+#include "LinkLog.h"
 #include "LockstepRenderer.h"
 #include "processor/ParameterIds.h"
 
@@ -36,10 +37,17 @@ namespace
         for (size_t i = 0; i < processors.size(); ++i)
             tracks.push_back ({ *processors[i], *inputs[i] });
 
-        DutySchedule duties (processors, settings.sampleRate);
+        // The rendering pass starts its clock after the learning pass: the message thread's
+        // time never runs backwards.
+        const auto passLength = (double) inputs.front()->getNumSamples();
+        const auto clockStart = phase == RenderPhase::rendering && settings.learnFirst ? passLength : 0.0;
+        DutySchedule duties (processors, settings.sampleRate, clockStart);
+
         return renderLockstep (tracks, settings.blockSize, [&] (std::int64_t rendered, std::int64_t total)
                                {
                                    duties.afterBlock (rendered);
+                                   if (settings.linkLog != nullptr)
+                                       settings.linkLog->observe (phase, (double) rendered / settings.sampleRate);
                                    if (progress)
                                        progress (phase, (double) rendered / (double) total); });
     }

@@ -7,17 +7,21 @@
 
 namespace hoopvane::render
 {
+enum class RenderPhase
+{
+    learning,
+    rendering
+};
+
+class LinkLog;
+
 struct SessionSettings
 {
     double sampleRate = 48000.0;
     int blockSize = 256;
     bool learnFirst = true;
-};
-
-enum class RenderPhase
-{
-    learning,
-    rendering
+    /** Told after every block which pairs of instances are locked, when set. */
+    LinkLog* linkLog = nullptr;
 };
 
 using ProgressReport = std::function<void (RenderPhase phase, double fraction)>;
@@ -25,8 +29,9 @@ using ProgressReport = std::function<void (RenderPhase phase, double fraction)>;
 /** Renders a session as an engineer does in a host. With learnFirst, a first pass plays the
     session with LEARN ("CALIBRATE") on, so every instance learns from its track's first hits
     and switches LEARN off by itself; then every instance is reset (learned data survives) and
-    a second pass renders the session from the start. The message thread's duties run every
-    16 ms of rendered audio in both passes. The processors must have their parameters and bus
+    a second pass renders the session from the start. The message thread's duties (with the
+    link analysis between the instances) run every 16 ms of rendered audio in both passes, on a
+    clock that keeps running from the first pass into the second. The processors must have their parameters and bus
     layouts set; they are prepared here. Returns one output per input, aligned to it. */
 std::vector<juce::AudioBuffer<float>> renderSession (const std::vector<HoopvaneAudioProcessor*>& processors,
                                                      const std::vector<const juce::AudioBuffer<float>*>& inputs,

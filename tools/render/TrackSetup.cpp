@@ -33,6 +33,12 @@ std::unique_ptr<HoopvaneAudioProcessor> createTrackProcessor (const TrackRequest
                                                               int numChannels)
 {
     auto processor = std::make_unique<HoopvaneAudioProcessor>();
+
+    // The tracks of a session run linked, as an engineer sets them up; --param LINK=Off renders
+    // every instance alone.
+    auto& link = *processor->getParameterState().getParameter (paramId::link);
+    link.setValueNotifyingHost (1.0f);
+
     for (const auto& setting : sharedSettings)
         applyParameterSetting (processor->getParameterState(), setting);
 

@@ -57,10 +57,11 @@ TEST_F (RenderedSession, WritesAlignedFloatWavPerTrackAndLearnsFirst)
     }
 
     const auto lines = juce::StringArray::fromLines (run.output.trim());
-    ASSERT_EQ (lines.size(), 3) << run.output;
+    ASSERT_EQ (lines.size(), 4) << run.output;
     EXPECT_TRUE (lines[0].startsWith ("kick_in") && lines[0].contains ("kick") && lines[0].contains ("learned yes")) << lines[0];
     EXPECT_TRUE (lines[1].startsWith ("snare_top") && lines[1].contains ("snare top") && lines[1].contains ("learned yes")) << lines[1];
     EXPECT_TRUE (lines[2].contains ("s of audio per second")) << lines[2];
+    EXPECT_EQ (lines[3], "locked as one drum: none") << "a kick and a snare never share a drum";
     EXPECT_TRUE (run.errors.isEmpty()) << "no progress bar when stderr is not a terminal: " << run.errors;
 }
 
@@ -69,7 +70,35 @@ TEST_F (RenderedSession, NoLearnSkipsTheLearningPass)
     const auto run = runRenderExecutable (arguments ("--no-learn"), scratch);
     ASSERT_EQ (run.exitCode, 0) << run.errors;
     EXPECT_FALSE (run.output.contains ("learned yes")) << run.output;
-    EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 3) << run.output;
+    EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 4) << run.output;
+}
+
+// Two microphones on one kick, the outer one half a millisecond later: the instances find out by
+// themselves that they hear the same drum, and the tool says when. The hits are far enough apart
+// for the gate to close between them, so each one counts.
+TEST (RenderLinkedSession, TwoMicrophonesOfOneKickLock)
+{
+    TemporaryFolder session, scratch;
+    const auto inside = makeDrumTrack (1, sampleRate, 20.0, 1.2, 60.0);
+    juce::AudioBuffer<float> outside (1, inside.getNumSamples());
+    outside.clear();
+    const int offset = (int) (0.0005 * sampleRate);
+    outside.copyFrom (0, offset, inside, 0, 0, inside.getNumSamples() - offset);
+    writeTestAudio (session.getChildFile ("kick_in.wav"), inside, sampleRate);
+    writeTestAudio (session.getChildFile ("kick_out.wav"), outside, sampleRate);
+
+    const juce::StringArray arguments { "--no-learn", "--out", session.getChildFile ("out").getFullPathName(),
+                                        session.getChildFile ("kick_in.wav").getFullPathName() + ":kick",
+                                        session.getChildFile ("kick_out.wav").getFullPathName() + ":kick" };
+    const auto run = runRenderExecutable (arguments, scratch);
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
+
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    const auto lockLine = lines.indexOf ("locked as one drum:");
+    ASSERT_GE (lockLine, 0) << run.output;
+    ASSERT_EQ (lines.size(), lockLine + 2) << run.output;
+    const auto lock = lines[lockLine + 1];
+    EXPECT_TRUE (lock.contains ("kick_in") && lock.contains ("kick_out") && lock.contains ("of the rendering pass")) << lock;
 }
 
 // Paths may hold colons: the mode and position are read from the right.
