@@ -12,7 +12,7 @@ namespace hoopvane
 /** Names shown to the user are kept to this many code points wherever the registry stores them. */
 constexpr int maxNameCodePoints = 28;
 constexpr int nameBufferBytes = maxNameCodePoints * 4 + 1; // UTF-8, terminated
-constexpr int idBufferBytes = 33;                           // 32 hex digits + terminator
+constexpr int idBufferBytes = 33; // 32 hex digits + terminator
 
 /** Copies UTF-8 text cut to at most maxCodePoints code points, never inside a sequence, and
     terminates it. [audio thread] */
@@ -62,7 +62,7 @@ struct PairKey
         return (std::int32_t) (lo == (std::uint32_t) hash ? hi : lo);
     }
 
-    bool operator< (const PairKey& other) const noexcept { return lo != other.lo ? lo < other.lo : hi < other.hi; }
+    bool operator<(const PairKey& other) const noexcept { return lo != other.lo ? lo < other.lo : hi < other.hi; }
     bool operator== (const PairKey& other) const noexcept { return lo == other.lo && hi == other.hi; }
     bool operator!= (const PairKey& other) const noexcept { return ! (*this == other); }
 };

@@ -15,8 +15,8 @@ struct PeerView
 
     EntrySnapshot peers[maxPeers];
     bool peerUsed[maxPeers] {}; // false when this instance's manager switched that peer off
-    int count = 0;              // copied
-    int total = 0;              // counted (may exceed maxPeers)
+    int count = 0; // copied
+    int total = 0; // counted (may exceed maxPeers)
     std::int32_t registryGeneration = 0, linkGeneration = 0;
     std::int32_t ownGroup = 0;
     std::int32_t lockedPartners[maxLockedPartners] {}; // hashes of instances locked with this one

@@ -111,7 +111,8 @@ bool SharedInstanceRegistry::refreshPeers (std::string_view ownId, PeerView& out
     const auto isOwnOrCopied = [&] (std::int32_t hash)
     {
         return hash == ownHash
-               || std::any_of (out.peers, out.peers + out.count, [hash] (const EntrySnapshot& p) { return p.idHash == hash; });
+               || std::any_of (out.peers, out.peers + out.count, [hash] (const EntrySnapshot& p)
+                               { return p.idHash == hash; });
     };
 
     out.numLockedPartners = out.numLockedPairs = 0;
@@ -142,7 +143,8 @@ bool SharedInstanceRegistry::recordHitTime (std::int32_t idHash, double timeMs) 
     auto* slot = slotOfLocked (idHash);
     if (slot == nullptr)
     {
-        const auto free = std::find_if (hitSlots.begin(), hitSlots.end(), [] (const HitTimeSlot& s) { return ! s.inUse; });
+        const auto free = std::find_if (hitSlots.begin(), hitSlots.end(), [] (const HitTimeSlot& s)
+                                        { return ! s.inUse; });
         if (free == hitSlots.end())
             return false;
 

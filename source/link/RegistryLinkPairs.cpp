@@ -68,6 +68,14 @@ std::optional<LinkPair> SharedInstanceRegistry::findPair (std::int32_t a, std::i
     return std::nullopt;
 }
 
+std::optional<HitTimeSlot> SharedInstanceRegistry::findHitSlot (std::int32_t idHash)
+{
+    const auto lock = lockForMessageThread();
+    if (const auto* slot = slotOfLocked (idHash))
+        return *slot;
+    return std::nullopt;
+}
+
 void SharedInstanceRegistry::lockPair (std::int32_t a, std::int32_t b)
 {
     const auto lock = lockForMessageThread();

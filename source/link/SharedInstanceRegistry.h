@@ -112,6 +112,8 @@ public:
 
     /** Reads a LinkPair for tests, tools and the editor (lock); nullopt when absent. */
     std::optional<LinkPair> findPair (std::int32_t a, std::int32_t b);
+    /** Reads an instance's hit-time slot for tests and tools (lock); nullopt when it has none. */
+    std::optional<HitTimeSlot> findHitSlot (std::int32_t idHash);
 
     //==============================================================================
     // Audio thread: a single try-lock each, no allocation. False = lock busy or nothing done.
@@ -161,7 +163,10 @@ private:
         static View view (const View& key) noexcept { return key; }
 
         template <typename A, typename B>
-        bool operator() (const A& a, const B& b) const noexcept { return view (a) < view (b); }
+        bool operator() (const A& a, const B& b) const noexcept
+        {
+            return view (a) < view (b);
+        }
     };
 
     std::mutex mutex;
