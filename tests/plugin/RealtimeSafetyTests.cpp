@@ -1,4 +1,5 @@
 #include "processor/HoopvaneAudioProcessor.h"
+#include "processor/MessageThreadDuties.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,56 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
     }
 
     EXPECT_EQ (allocations, 0u);
+}
+
+// Linked instances learn their drums and exchange hits, levels and fingerprints through the
+// registry, the slot table and the hit ring, with the message thread's duties (link analysis
+// included) between blocks: still not one allocation on the audio thread.
+TEST (RealtimeSafety, LinkedInstancesNeverAllocate)
+{
+    constexpr int blockSize = 256;
+    constexpr double rate = 48000.0;
+    const float tones[] = { 60.0f, 200.0f, 110.0f };
+
+    std::vector<std::unique_ptr<HoopvaneAudioProcessor>> processors;
+    std::vector<std::unique_ptr<MessageThreadDuties>> duties;
+    for (int i = 0; i < 3; ++i)
+    {
+        processors.push_back (std::make_unique<HoopvaneAudioProcessor>());
+        auto& p = *processors.back();
+        setParameter (p, "MODE", (float) i / 2.0f);
+        setParameter (p, "LINK", 1.0f);
+        setParameter (p, "CALIBRATE", 1.0f);
+        p.prepareToPlay (rate, blockSize);
+        duties.push_back (std::make_unique<MessageThreadDuties> (p));
+    }
+
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+    size_t allocations = 0;
+    for (int blockIndex = 0; blockIndex < 1500; ++blockIndex)
+    {
+        for (size_t i = 0; i < processors.size(); ++i)
+        {
+            // Each drum hits every 0.4 s, a little after the one before it.
+            for (int s = 0; s < blockSize; ++s)
+            {
+                const auto t = std::fmod ((blockIndex * blockSize + s) / rate + 0.1 * (double) i, 0.4);
+                buffer.setSample (0, s, (float) (0.7 * std::exp (-t / 0.04) * std::sin (juce::MathConstants<double>::twoPi * tones[i] * t)));
+            }
+
+            ScopedAllocationCount count;
+            processors[i]->processBlock (buffer, midi);
+            allocations += count.getCount();
+        }
+
+        for (auto& duty : duties)
+            duty->perform();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    for (auto& p : processors)
+        EXPECT_TRUE (p->getEngine().getLearning().isLearned());
 }
 
 TEST (RealtimeSafety, AllocationCounterSeesAllocations)
