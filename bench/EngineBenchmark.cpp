@@ -1,9 +1,13 @@
 #include "engine/DetectionEngine.h"
+#include "link/InstanceHash.h"
+#include "link/SharedInstanceRegistry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -11,9 +15,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr double pi = 3.14159265358979323846;
 
-/** A tom track: decaying 110 Hz hits with a stick click, over the hiss a close microphone hears
-    between hits. */
-std::vector<float> tomTrack (int length, double hitsPerSecond)
+/** A tom track: decaying hits at `pitchHz` (110 Hz) with a stick click, over the hiss a close
+    microphone hears between hits. */
+std::vector<float> tomTrack (int length, double hitsPerSecond, double pitchHz = 110.0)
 {
     std::mt19937 random (1);
     std::normal_distribution<double> noise (0.0, 1.0);
@@ -23,7 +27,7 @@ std::vector<float> tomTrack (int length, double hitsPerSecond)
     {
         const int n = i % hitSpacing;
         const double t = n / sampleRate;
-        const double body = 0.5 * std::exp (-t / 0.12) * (std::sin (2 * pi * 110 * t) + 0.4 * std::sin (2 * pi * 220 * t));
+        const double body = 0.5 * std::exp (-t / 0.12) * (std::sin (2 * pi * pitchHz * t) + 0.4 * std::sin (2 * pi * 2 * pitchHz * t));
         const double click = n < 96 ? 0.15 * noise (random) : 0.0;
         x[(size_t) i] = (float) (body + click + 0.003 * noise (random));
     }
@@ -31,12 +35,12 @@ std::vector<float> tomTrack (int length, double hitsPerSecond)
 }
 
 /** An engine that has learned the track's drum, as on a session after "LEARN". */
-hoopvane::DetectionEngine& learnedEngine (hoopvane::DetectionEngine& engine, int blockSize)
+hoopvane::DetectionEngine& learnedEngine (hoopvane::DetectionEngine& engine, int blockSize, std::int32_t idHash = 0, double pitchHz = 110.0)
 {
-    engine.prepare (sampleRate, blockSize, 0);
+    engine.prepare (sampleRate, blockSize, idHash);
     hoopvane::ParameterSnapshot parameters;
     parameters.learn = true;
-    auto copy = tomTrack ((int) sampleRate * 6, 2.0);
+    auto copy = tomTrack ((int) sampleRate * 6, 2.0, pitchHz);
     for (size_t start = 0; start + (size_t) blockSize <= copy.size(); start += (size_t) blockSize)
     {
         float* channels[] = { copy.data() + start, copy.data() + start };
@@ -97,6 +101,60 @@ void learnedEngine (benchmark::State& state)
                                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
+
+/** A drum session in one process: every instance learned, linked and registered, so each block
+    also reads the others' hits, publishes its own and refreshes its peers from the registry. The
+    instances take turns one block each, as a host's audio thread runs a session's tracks. */
+void linkedSession (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const int numInstances = (int) state.range (1);
+    auto& registry = hoopvane::SharedInstanceRegistry::get();
+    registry.resetForTests();
+
+    std::vector<std::unique_ptr<hoopvane::DetectionEngine>> engines;
+    std::vector<std::vector<float>> tracks;
+    for (int i = 0; i < numInstances; ++i)
+    {
+        const auto id = std::to_string (100000 + i) + std::string (26, 'f');
+        const double pitch = 80.0 + 15.0 * i;
+        engines.push_back (std::make_unique<hoopvane::DetectionEngine>());
+        engines.back()->setInstanceId (id);
+        registry.registerInstance (id, "TOM", 2, 0);
+        learnedEngine (*engines.back(), blockSize, hoopvane::hashInstanceId (id), pitch);
+        tracks.push_back (tomTrack ((int) sampleRate * 3, 4.0, pitch));
+    }
+
+    hoopvane::ParameterSnapshot parameters;
+    parameters.link = true;
+    std::vector<float> buffer ((size_t) blockSize);
+    size_t position = 0;
+
+    for (auto _ : state)
+    {
+        if (position + (size_t) blockSize > tracks.front().size())
+            position = 0;
+        for (int i = 0; i < numInstances; ++i)
+        {
+            std::copy_n (tracks[(size_t) i].data() + position, blockSize, buffer.data());
+            float* channels[] = { buffer.data() };
+            engines[(size_t) i]->setParameters (parameters);
+            engines[(size_t) i]->process (channels, 1, nullptr, 0, blockSize, (std::int64_t) position);
+        }
+        benchmark::ClobberMemory();
+        position += (size_t) blockSize;
+    }
+
+    // Per sample and per instance: the cost one track of the session adds.
+    state.counters["time_per_sample"] = benchmark::Counter ((double) blockSize * numInstances,
+                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    engines.clear();
+    registry.resetForTests();
+}
+
+BENCHMARK (linkedSession)
+    ->ArgNames ({ "block", "instances" })
+    ->ArgsProduct ({ { 64, 512 }, { 8 } });
 
 BENCHMARK (learnedEngine)
     ->ArgNames ({ "block", "channels", "tone" })

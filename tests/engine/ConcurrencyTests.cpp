@@ -81,7 +81,7 @@ TEST (Concurrency, LinkedEnginesShareHitsWhileTheMessageThreadRunsTheRegistry)
     constexpr int numInstances = 8;
     constexpr int numThreads = 4;
     constexpr int blockSize = 128;
-    constexpr int numBlocks = 1500;
+    constexpr int numBlocks = 2300;
     constexpr double rate = 48000.0;
 
     resetSharedExchange();

@@ -34,8 +34,8 @@ std::unique_ptr<HoopvaneAudioProcessor> createTrackProcessor (const TrackRequest
 {
     auto processor = std::make_unique<HoopvaneAudioProcessor>();
 
-    // The tracks of a session run linked, as an engineer sets them up; --param LINK=Off renders
-    // every instance alone.
+    // The tracks of a session run linked, as an engineer sets them up. (A track rendered on its
+    // own, in a run of its own, has no instance to link with.)
     auto& link = *processor->getParameterState().getParameter (paramId::link);
     link.setValueNotifyingHost (1.0f);
 
