@@ -9,6 +9,10 @@
 # Ardour runs with a temporary home folder that holds only this build's bundle, so neither an
 # installed copy nor the user's Ardour settings take part. Ardour 7.3's Lua cannot import audio
 # without its GUI, so the tracks' regions are written into the session file before it is loaded.
+#
+# Not finished: creating the session, inserting Hoopvane and setting the modes by label run
+# headless (checked with the VST3); Ardour 7.3 still rejects the regions this script writes
+# ("cannot create Playlist from XML description"), so the bounce and score steps stop there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +46,10 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.vst3" "$home/.lv2"
 if [[ $format == VST3 ]]; then
     cp -r "$artefacts/VST3/Hoopvane.vst3" "$home/.vst3/"
-    # Ardour finds VST3 plug-ins only through its scanner's cache.
+    # Ardour finds VST3 plug-ins only through its scanner's cache, and reads that cache only once
+    # a first run has set up its configuration folder.
+    echo 'print ("Ardour is set up")' >"$home/setup.lua"
+    HOME=$home ardour7-lua "$home/setup.lua" >/dev/null 2>&1
     HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/Hoopvane.vst3"
 else
     cp -r "$artefacts/LV2/Hoopvane.lv2" "$home/.lv2/"
