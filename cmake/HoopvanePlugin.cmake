@@ -1,6 +1,8 @@
 set(HOOPVANE_COMPANY_WEBSITE "https://tarvex.audio")
 set(HOOPVANE_LV2_URI "${HOOPVANE_COMPANY_WEBSITE}/plugins/hoopvane")
 
+include(${CMAKE_CURRENT_LIST_DIR}/HoopvaneLv2Client.cmake)
+
 juce_add_plugin(Hoopvane
     PRODUCT_NAME "Hoopvane"
     VERSION 1.0.0

@@ -9,7 +9,8 @@ packages=(
     libfreetype-dev libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libfontconfig1-dev libgl-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libbenchmark-dev
-    lilv-utils                     # lv2info: how Linux hosts discover the LV2 bundle
+    lilv-utils liblilv-dev         # lv2info and lilv: how Linux hosts discover and run the LV2 bundle
+    patch                          # applies the project's fixes to JUCE's LV2 wrapper
     hydrogen-drumkits              # recorded drum samples for the demo session
 )
 

@@ -148,6 +148,11 @@ void HoopvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
                             buffer.getNumSamples());
 }
 
+juce::AudioProcessorParameter* HoopvaneAudioProcessor::getBypassParameter() const
+{
+    return parameterState.getParameter (hoopvane::paramId::bypass);
+}
+
 void HoopvaneAudioProcessor::processEngineBlock (juce::AudioBuffer<float>& buffer, const hoopvane::ParameterSnapshot& snapshot)
 {
     engine.setParameters (snapshot);

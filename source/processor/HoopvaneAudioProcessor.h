@@ -25,6 +25,10 @@ public:
     using AudioProcessor::processBlock;
     using AudioProcessor::processBlockBypassed;
 
+    /** "BYPASS": hosts drive it from their bypass button instead of adding a second bypass
+        parameter of their own, so the host's bypass is the click-free, latency-aligned one. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     //==============================================================================
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }

@@ -2,13 +2,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // JUCE's LV2 host is built on lilv, like Ardour's and Carla's: the bundle's Turtle files must
-// describe the binary exactly for it to load.
+// describe the binary exactly for it to load. It also searches ~/.lv2, which lilv would prefer to
+// the build folder, so it runs with an empty home folder.
 TEST (Lv2Host, LoadsTheBundleByItsUriAndProcessesAudio)
 {
     const juce::File bundle { HOOPVANE_LV2_BUNDLE };
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
 
+    const juce::TemporaryFile emptyHome;
+    ASSERT_TRUE (emptyHome.getFile().createDirectory());
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
     juce::LV2PluginFormat format;
+    setenv ("HOME", home.toRawUTF8(), 1);
     const auto uris = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
     ASSERT_TRUE (uris.contains (HOOPVANE_LV2_URI)) << uris.joinIntoString (", ");
 
@@ -26,8 +32,9 @@ TEST (Lv2Host, LoadsTheBundleByItsUriAndProcessesAudio)
     for (auto* parameter : plugin->getParameters())
         if (parameter->getName (32) == "Range")
             parameter->setValueNotifyingHost (1.0f);
-    // An LV2 host connects every port the Turtle files declare, the side chain included.
-    plugin->enableAllBuses();
+    // The side chain is optional: this host leaves its port unconnected, as LV2 allows.
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
     plugin->prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 256);
     buffer.clear();

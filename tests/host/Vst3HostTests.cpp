@@ -164,3 +164,55 @@ TEST (Vst3Host, ReportsLatencyAndDelaysAudioByIt)
     EXPECT_NEAR (peak, 1.0f, 0.01f);
     plugin->releaseResources();
 }
+
+// The host's bypass button drives the plug-in's own "BYPASS": one parameter, not a second one added
+// by the wrapper, and switching it fades to the dry input delayed by the latency, without a step.
+TEST (Vst3Host, HostBypassIsThePluginsOwnClickFreeBypass)
+{
+    auto plugin = loadHoopvane();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& parameters = plugin->getParameters();
+    EXPECT_EQ (parameters.size(), 29);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, parameters[9]);
+    EXPECT_EQ (std::count_if (parameters.begin(), parameters.end(), [] (auto* p) { return p->getName (64) == "Bypass"; }), 1);
+
+    constexpr int blockSize = 256, latency = 48, numBlocks = 8, switchBlock = 4;
+    // "HPF Freq" 20 kHz at "HPF Slope" 24 dB/oct: the processed 100 Hz tone is nearly silent, so
+    // a hard switch to the dry tone would jump by up to its full amplitude.
+    parameters[25]->setValueNotifyingHost (1.0f);
+    parameters[26]->setValueNotifyingHost (1.0f);
+    plugin->prepareToPlay (48000.0, blockSize);
+
+    const auto input = [] (int n) { return 0.5f * std::sin (juce::MathConstants<float>::twoPi * 100.0f * (float) n / 48000.0f); };
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        if (block == switchBlock)
+            bypass->setValueNotifyingHost (1.0f);
+
+        buffer.clear();
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, input (block * blockSize + i));
+        plugin->processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    plugin->releaseResources();
+
+    const auto switchAt = (size_t) (switchBlock * blockSize);
+    const auto peakBeforeSwitch = std::abs (*std::max_element (output.begin() + (long) switchAt - blockSize, output.begin() + (long) switchAt, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    ASSERT_LT (peakBeforeSwitch, 0.05f) << "the filter did not remove the tone";
+
+    // The largest step of the delayed tone itself is 2 pi 100 / 48000 * 0.5 = 0.0065.
+    float largestStep = 0.0f;
+    for (size_t n = switchAt; n < output.size(); ++n)
+        largestStep = std::max (largestStep, std::abs (output[n] - output[n - 1]));
+    EXPECT_LT (largestStep, 0.01f);
+
+    for (auto n = output.size() - blockSize; n < output.size(); ++n)
+        ASSERT_FLOAT_EQ (output[n], input ((int) n - latency)) << n;
+}
