@@ -32,6 +32,7 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     lowPass.prepare (sampleRate);
     attackEnhancer.prepare (sampleRate);
     exchange.prepare (sampleRate, idHash);
+    ghostNotes.prepare (sampleRate);
     exchange.setPeers (&peerLink.getPeerSet());
 
     // A fingerprint describes the drum at one sample rate; at another its band energies mean
@@ -63,6 +64,9 @@ void DetectionEngine::reset() noexcept
     dcBlocker.reset();
     meters.reset();
     exchange.reset();
+    ghostTrigger.reset();
+    ghostNotes.reset();
+    bottomPartnerSeen = false;
     gateValue = 1.0;
     finalGateGain = 1.0;
     sampleClock = 0;
@@ -316,14 +320,42 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.match = match;
     in.readings = &readings;
     in.hitBleedScore = discriminator.getHitBleedScore();
+    in.gainCap = controlGhostNotes (readings.env).gainCap;
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
 
-    const auto out = expander.process (in);
+    auto out = expander.process (in);
+    ghostNotes.apply (out.left, out.right, expander.getSmoothedGains()[1], 1.0, dry.left, dry.right);
     applyDrumRules (match, readings.env);
     finalGateGain = expander.getFinalGain();
     return { out.left, out.right };
+}
+
+GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
+{
+    GhostNotes::Inputs g;
+    const auto& peers = peerLink.getPeerSet();
+    if (preparedMode == DrumMode::snare && peers.numLockedPartners > 0)
+    {
+        const auto partner = ghostTrigger.read (peers, InstanceSlotTable::get());
+        bottomPartnerSeen = bottomPartnerSeen || partner.bottomPartner;
+        g.bottomPartner = partner.bottomPartner;
+        g.trigger = partner.trigger;
+        g.allowed = learning.isLearned() && ! learning.isSnareBottom() && parameters.snarePos == 0;
+    }
+    g.ghostModeOn = parameters.ghostMode;
+    g.expanderClosed = expander.getHitState() == HitState::Closed;
+    g.openFlag = expander.getOpenFlag();
+    g.key = expander.getKey();
+    g.thresholdLin = expander.getThresholdLin();
+    g.match = discriminator.getEffectiveMatch();
+
+    const auto control = ghostNotes.control (g);
+    if (control.openNow)
+        expander.openForGhostNote (env);
+    expander.setReleaseScale (control.releaseScale);
+    return control;
 }
 
 void DetectionEngine::applyDrumRules (double match, double env) noexcept
@@ -336,6 +368,7 @@ void DetectionEngine::applyDrumRules (double match, double env) noexcept
     in.env = env;
     in.learnedOnsetLevel = learning.getStatistics().onsetLevel;
     in.hitInProgress = expander.isHitInProgress();
+    in.ghostNoteRunning = ghostNotes.isRunning();
     in.snareGateOpenElsewhere = exchange.isSnareGateOpenElsewhere();
     in.tomGateOpenElsewhere = exchange.isTomGateOpenElsewhere();
 
@@ -392,6 +425,8 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 void DetectionEngine::endBlock() noexcept
 {
     exchange.endBlock();
+    exports.snarePartnerAvailable.store (bottomPartnerSeen ? 1 : 0, std::memory_order_relaxed);
+    bottomPartnerSeen = false;
     meters.publish (exports);
     exports.matchScore.store ((float) discriminator.getRawMatch(), std::memory_order_relaxed);
     exports.transientAmount.store ((float) attackEnhancer.takeMeanTransient(), std::memory_order_relaxed);

@@ -18,6 +18,8 @@
 #include "ParameterSnapshot.h"
 #include "exchange/HitExchange.h"
 #include "exchange/PeerLink.h"
+#include "ghost/GhostNotes.h"
+#include "ghost/GhostTrigger.h"
 
 #include <cstdint>
 #include <string_view>
@@ -129,6 +131,7 @@ private:
     void processSample (Frame input, bool stereo, float& outLeft, float& outRight) noexcept;
     double matchAndScore (const DetectorReadings& readings) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
+    GhostNotes::Control controlGhostNotes (double env) noexcept;
     void applyDrumRules (double match, double env) noexcept;
     double kickCoincidenceMs() const noexcept;
     void beginToneBlock() noexcept;
@@ -182,6 +185,11 @@ private:
     PeerLink peerLink;
     std::int32_t snarePartnerHash = 0;
     bool weightsWanted = true;
+
+    // Ghost notes of a snare top locked to its bottom
+    GhostTrigger ghostTrigger;
+    GhostNotes ghostNotes;
+    bool bottomPartnerSeen = false;
 
     // Driver stages
     LookAheadDelay lookAhead;

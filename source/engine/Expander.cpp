@@ -108,6 +108,8 @@ void Expander::reset() noexcept
     clearHitInProgress();
     hitAcceptedThisSample = false;
     hitWindowClosedSinceAcceptance = false;
+    lastKey = 0.0;
+    lastOpenFlag = false;
 
     decay.reset();
     hitRate.reset();
@@ -175,6 +177,7 @@ void Expander::deriveBlockValues() noexcept
                               voicing->ratioHigh };
 
     rangeLin = dbToGain (rangeDb);
+    thresholdLin = dbToGain (thresholdDb);
     for (size_t b = 0; b < 3; ++b)
     {
         const double floorGain = floorScale[b] * rangeLin;
@@ -198,7 +201,24 @@ void Expander::applyReleases() noexcept
     };
 
     for (size_t b = 0; b < 3; ++b)
-        smoothers[b].setRelease (AttackReleaseFollower::coefficientFor (std::max (minimumReleaseMs, releaseMs[b] * factor), sampleRate));
+        smoothers[b].setRelease (AttackReleaseFollower::coefficientFor (std::max (minimumReleaseMs, releaseMs[b] * factor * releaseScale), sampleRate));
+}
+
+void Expander::setReleaseScale (double scale) noexcept
+{
+    if (scale == releaseScale)
+        return;
+    releaseScale = scale;
+    applyReleases();
+}
+
+void Expander::openForGhostNote (double env) noexcept
+{
+    if (hitState != HitState::Closed)
+        return;
+    enterState (HitState::Open);
+    hitInProgress = true;
+    hitPeakEnvelope = env;
 }
 
 //==============================================================================
@@ -215,9 +235,11 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
 
     // Level and key come from the undelayed pair: the gate opens before the sound arrives.
     const double level = 0.5 * (std::abs (in.inputLeft) + std::abs (in.inputRight));
-    updateKeyFollowers (keyFor (level, in.match, in.contextOffsetDb, now.hfLfRatio), level);
+    lastKey = keyFor (level, in.match, in.contextOffsetDb, now.hfLfRatio);
+    updateKeyFollowers (lastKey, level);
 
     const bool openFlag = computeTargets();
+    lastOpenFlag = openFlag;
     stepHitState (openFlag, in, readings, now);
     smoothGains (in.gainCap);
     updateGateValue();

@@ -95,6 +95,16 @@ public:
     double getHitPeakEnvelope() const noexcept { return hitPeakEnvelope; }
     void clearHitInProgress() noexcept;
     bool wasHitAcceptedThisSample() const noexcept { return hitAcceptedThisSample; }
+
+    /** A ghost note on a snare top: the closed gate opens at once, without the checks of a
+        normal opening. [audio thread] */
+    void openForGhostNote (double env) noexcept;
+    /** Scales the smoothers' release times (1 = as set); applied when it changes. [audio thread] */
+    void setReleaseScale (double scale) noexcept;
+    /** The key of the last sample and the open flag its gain law gave. */
+    double getKey() const noexcept { return lastKey; }
+    bool getOpenFlag() const noexcept { return lastOpenFlag; }
+    double getThresholdLin() const noexcept { return thresholdLin; }
     double getAcceptMatch() const noexcept { return acceptMatch; }
 
     BandTriple getKeyFollowers() const noexcept { return valuesOf (keyFollowers); }
@@ -162,7 +172,10 @@ private:
     double bandGainCoefficient = 0.0;
 
     // Block values
-    double sustainMs = 150.0, thresholdDb = 0.0, rangeDb = 0.0, rangeLin = 1.0;
+    double sustainMs = 150.0, thresholdDb = 0.0, thresholdLin = 1.0, rangeDb = 0.0, rangeLin = 1.0;
+    double releaseScale = 1.0;
+    double lastKey = 0.0;
+    bool lastOpenFlag = false;
     double sustainScale = 1.0; ///< s' = 0.7 s + 0.8
     std::array<GainLaw, 3> laws;
     BandTriple openThresholds {}, exitThresholds {};
