@@ -1,0 +1,118 @@
+#include "ContextProcessor.h"
+#include "engine/Units.h"
+
+#include <algorithm>
+
+namespace hoopvane
+{
+namespace
+{
+    // dB of reduction per dB the kit plays over the threshold: a 4:1 ratio.
+    constexpr double ratio = 4.0;
+    constexpr double slope = 1.0 - 1.0 / ratio;
+
+    // Fractions of the distance to the target per sample. The offset goes quickly when the kit
+    // gets loud and comes back slowly, so one quiet bar does not bring it back.
+    constexpr double fallRate = 0.003, riseRate = 0.0005;
+
+    constexpr double reductionRiseMs = 400.0, reductionFallMs = 800.0;
+    constexpr double offsetSmoothingSeconds = 0.2;
+
+    // The side chain is band-limited before it is measured like the microphone.
+    constexpr double sideChainLowPassHz = 12000.0, sideChainHighPassHz = 80.0;
+    constexpr double butterworthQ = 0.707;
+
+    double flooredLevel (double level) noexcept { return std::max (denormalFloor, level + denormalFloor); }
+} // namespace
+
+ContextProcessor::ContextProcessor() noexcept
+{
+    setMode (DrumMode::tom);
+}
+
+void ContextProcessor::prepare (double sampleRate) noexcept
+{
+    ctxStep = 1.0 / (offsetSmoothingSeconds * sampleRate);
+    reduction.setAttack (AttackReleaseFollower::coefficientFor (reductionRiseMs, sampleRate));
+    reduction.setRelease (AttackReleaseFollower::coefficientFor (reductionFallMs, sampleRate));
+
+    own.prepare (sampleRate);
+    sideChain.prepare (sampleRate);
+    sideChainLowPass.setCoefficients (rbj::lowPass (sampleRate, sideChainLowPassHz, butterworthQ));
+    sideChainHighPass.setCoefficients (rbj::highPass (sampleRate, sideChainHighPassHz, butterworthQ));
+    reset();
+}
+
+void ContextProcessor::reset() noexcept
+{
+    own.reset();
+    sideChain.reset();
+    sideChainLowPass.reset();
+    sideChainHighPass.reset();
+    o = ctx = 0.0;
+    reduction.reset();
+}
+
+void ContextProcessor::setMode (DrumMode mode) noexcept
+{
+    const auto& table = ModeTable::forMode (mode);
+    offsetDb = table.contextOffsetDb;
+    rangeDb = table.contextRangeDb;
+    thresholdDistanceDb = table.contextThresholdDistanceDb;
+    usesOwnLevel = mode == DrumMode::snare;
+    updateBlockTargets();
+}
+
+void ContextProcessor::beginBlock (bool contextOn, double newPressure, double newRefDb) noexcept
+{
+    enabled = contextOn;
+    pressure = newPressure;
+    refDb = newRefDb;
+    updateBlockTargets();
+}
+
+void ContextProcessor::updateBlockTargets() noexcept
+{
+    thresholdDb = refDb - thresholdDistanceDb;
+    thresholdLevel = dbToGain (thresholdDb);
+    fullRangeLevel = dbToGain (thresholdDb + rangeDb / slope);
+    pressureTarget = targetFor (flooredLevel (pressure));
+}
+
+double ContextProcessor::targetFor (double level) const noexcept
+{
+    // Compared in the linear domain, so the logarithm is only taken between no and full reduction.
+    if (! (level > thresholdLevel))
+        return 0.0;
+    if (level >= fullRangeLevel)
+        return -rangeDb;
+    return std::max (-rangeDb, -(gainToDb (level) - thresholdDb) * slope);
+}
+
+double ContextProcessor::targetOf (const ContextLevels& path) const noexcept
+{
+    return usesOwnLevel ? targetFor (flooredLevel (path.getSlowLow())) : pressureTarget;
+}
+
+//==============================================================================
+void ContextProcessor::process (double x, bool hitInProgress) noexcept
+{
+    own.process (x, ! hitInProgress);
+    follow (targetOf (own));
+}
+
+void ContextProcessor::processSideChain (double sc) noexcept
+{
+    sideChain.process (sideChainHighPass.process (sideChainLowPass.process (sc)), true);
+    follow (targetOf (sideChain));
+}
+
+void ContextProcessor::follow (double target) noexcept
+{
+    o = flushTiny (o + (target - o) * (target < o ? fallRate : riseRate));
+    reduction.process (std::max (0.0, -o));
+
+    const double ctxRaw = enabled ? std::max (0.0, offsetDb + o) : 0.0;
+    ctx = flushTiny (ctx + (ctxRaw - ctx) * ctxStep);
+}
+} // namespace hoopvane
