@@ -33,6 +33,10 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     attackEnhancer.prepare (sampleRate);
     exchange.prepare (sampleRate, idHash);
     ghostNotes.prepare (sampleRate);
+    kitLevels.setIdHash (idHash);
+    context.setMode (preparedMode);
+    context.prepare (sampleRate);
+    duck.prepare (sampleRate);
     exchange.setPeers (&peerLink.getPeerSet());
 
     // A fingerprint describes the drum at one sample rate; at another its band energies mean
@@ -66,6 +70,8 @@ void DetectionEngine::reset() noexcept
     exchange.reset();
     ghostTrigger.reset();
     ghostNotes.reset();
+    context.reset();
+    duck.reset();
     bottomPartnerSeen = false;
     gateValue = 1.0;
     finalGateGain = 1.0;
@@ -106,6 +112,7 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     if (phaseZeroWork)
         publishFingerprint();
     beginToneBlock();
+    beginContextBlock();
     // The side-chain level board joins here.
 }
 
@@ -123,6 +130,7 @@ void DetectionEngine::applyModeChange (DrumMode newMode) noexcept
     discardLearning(); // a fingerprint belongs to one drum
     modeTable = &ModeTable::forMode (newMode);
     detector.setMode (newMode);
+    context.setMode (newMode);
     // The release of the block in which the mode changes follows the new drum, not the knob.
     blockSustainMs = modeTable->defaultSustainMs;
     peerLink.requestModeUpdate (newMode, parameters.snarePos);
@@ -231,16 +239,15 @@ void DetectionEngine::configureExpander() noexcept
 void DetectionEngine::process (float* const* mainChannels,
                                int numMainChannels,
                                const float* const* sideChainChannels,
-                               int numSideChainChannels,
+                               int numSideChainInputs,
                                int numSamples,
                                std::int64_t playheadSamples) noexcept
 {
     if (mainChannels == nullptr || numMainChannels <= 0 || numSamples <= 0 || ! lookAhead.isPrepared())
         return;
 
-    // The side chain feeds the context stage, which joins later.
-    (void) sideChainChannels;
-    (void) numSideChainChannels;
+    sideChain = sideChainChannels;
+    numSideChainChannels = sideChainChannels != nullptr ? numSideChainInputs : 0;
 
     beginBlock (playheadSamples, numSamples);
 
@@ -268,7 +275,7 @@ void DetectionEngine::processSample (Frame input, bool stereo, float& outLeft, f
     const double match = matchAndScore (readings);
     exchange.claimAtPeak (sampleIndex, sampleClock, readings.env, readings.envPrev, match, expander.isHitInProgress());
 
-    // The context processor joins here.
+    followContext (input);
 
     Frame out = expand (input, dry, match, readings);
     publishGate (readings);
@@ -320,13 +327,14 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.match = match;
     in.readings = &readings;
     in.hitBleedScore = discriminator.getHitBleedScore();
+    in.contextOffsetDb = context.getContextOffsetDb();
     in.gainCap = controlGhostNotes (readings.env).gainCap;
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
 
     auto out = expander.process (in);
-    ghostNotes.apply (out.left, out.right, expander.getSmoothedGains()[1], 1.0, dry.left, dry.right);
+    ghostNotes.apply (out.left, out.right, expander.getSmoothedGains()[1], duck.get(), dry.left, dry.right);
     applyDrumRules (match, readings.env);
     finalGateGain = expander.getFinalGain();
     return { out.left, out.right };
@@ -378,6 +386,42 @@ void DetectionEngine::applyDrumRules (double match, double env) noexcept
     gateValue = result.gateValue;
 }
 
+//==============================================================================
+void DetectionEngine::beginContextBlock() noexcept
+{
+    if (blockPhase == 2)
+        kitLevels.readPressure();
+    if (blockPhase == 4)
+        referenceDb = kitLevels.refreshReference (learning.isLearning(), preparedMode, exports.inputLevel.load (std::memory_order_relaxed));
+
+    context.beginBlock (parameters.context, kitLevels.getPressure(), referenceDb);
+    duck.update (exchange.loudestKickOrTomLevel(), blockLength);
+}
+
+void DetectionEngine::followContext (Frame input) noexcept
+{
+    const auto state = expander.getHitState();
+    const bool hitInProgress = state == HitState::Checking || state == HitState::Open;
+    context.process (0.5 * (input.left + input.right), hitInProgress);
+
+    // "SC_SRC" "Context": an external bus tells how loud the kit plays. The other sources are
+    // accepted for the saved state but change nothing.
+    if (parameters.scSource == 1 && numSideChainChannels > 0)
+    {
+        const double left = finiteOrZero (sideChain[0][sampleIndex]);
+        const double right = numSideChainChannels >= 2 ? finiteOrZero (sideChain[1][sampleIndex]) : left;
+        context.processSideChain (0.5 * (left + right));
+    }
+}
+
+void DetectionEngine::endContextBlock() noexcept
+{
+    if (blockPhase == 6)
+        kitLevels.publish (preparedMode, parameters.snarePos == 1, context.getSlowLowLevel(), context.getSlowHighLevel());
+    exports.contextReductionDb.store ((float) context.getReductionDb(), std::memory_order_relaxed);
+    exports.contextMeterDb.store ((float) context.getMeterDb(), std::memory_order_relaxed);
+}
+
 void DetectionEngine::publishGate (const DetectorReadings& readings) noexcept
 {
     ExchangeGateSample s;
@@ -424,6 +468,7 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 
 void DetectionEngine::endBlock() noexcept
 {
+    endContextBlock();
     exchange.endBlock();
     exports.snarePartnerAvailable.store (bottomPartnerSeen ? 1 : 0, std::memory_order_relaxed);
     bottomPartnerSeen = false;

@@ -16,7 +16,10 @@
 #include "OutputFilter.h"
 #include "OutputSafety.h"
 #include "ParameterSnapshot.h"
+#include "context/ContextProcessor.h"
+#include "context/DuckFactor.h"
 #include "exchange/HitExchange.h"
+#include "exchange/KitLevels.h"
 #include "exchange/PeerLink.h"
 #include "ghost/GhostNotes.h"
 #include "ghost/GhostTrigger.h"
@@ -70,7 +73,7 @@ public:
     void process (float* const* mainChannels,
                   int numMainChannels,
                   const float* const* sideChainChannels,
-                  int numSideChainChannels,
+                  int numSideChainInputs,
                   int numSamples,
                   std::int64_t playheadSamples) noexcept;
 
@@ -132,6 +135,9 @@ private:
     double matchAndScore (const DetectorReadings& readings) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
     GhostNotes::Control controlGhostNotes (double env) noexcept;
+    void beginContextBlock() noexcept;
+    void followContext (Frame input) noexcept;
+    void endContextBlock() noexcept;
     void applyDrumRules (double match, double env) noexcept;
     double kickCoincidenceMs() const noexcept;
     void beginToneBlock() noexcept;
@@ -185,6 +191,14 @@ private:
     PeerLink peerLink;
     std::int32_t snarePartnerHash = 0;
     bool weightsWanted = true;
+
+    // Context: how loudly the rest of the kit plays
+    ContextProcessor context;
+    DuckFactor duck;
+    KitLevels kitLevels;
+    double referenceDb = ContextProcessor::defaultRefDb;
+    const float* const* sideChain = nullptr;
+    int numSideChainChannels = 0;
 
     // Ghost notes of a snare top locked to its bottom
     GhostTrigger ghostTrigger;

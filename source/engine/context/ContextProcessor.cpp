@@ -103,8 +103,10 @@ void ContextProcessor::process (double x, bool hitInProgress) noexcept
 
 void ContextProcessor::processSideChain (double sc) noexcept
 {
+    // An external bus chosen as the context source measures the kit for every drum: its own slow
+    // level is the pressure, whatever the registry reports.
     sideChain.process (sideChainHighPass.process (sideChainLowPass.process (sc)), true);
-    follow (targetOf (sideChain));
+    follow (targetFor (flooredLevel (sideChain.getSlowLow())));
 }
 
 void ContextProcessor::follow (double target) noexcept

@@ -182,6 +182,7 @@ TEST (ContextSnare, OwnHitsDoNotCountAsTheKit)
 struct SideChainCase
 {
     const char* name;
+    DrumMode mode;
     double amplitude;
     bool hitInProgress;
     bool lowersTheGain;
@@ -200,7 +201,7 @@ TEST_P (ContextSideChain, MovesTheGainButNotTheMicrophonePath)
     Feed withSideChain = withoutSideChain;
     withSideChain.sideChain = sine (c.amplitude, 3000.0);
 
-    ContextDriver reference (DrumMode::snare), driven (DrumMode::snare);
+    ContextDriver reference (c.mode), driven (c.mode);
     const auto referenceBlocks = reference.run (6.0, withoutSideChain);
     const auto drivenBlocks = driven.run (6.0, withSideChain);
 
@@ -217,10 +218,11 @@ TEST_P (ContextSideChain, MovesTheGainButNotTheMicrophonePath)
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P (Snare, ContextSideChain, ::testing::Values (
-    SideChainCase { "Silent",           0.0, false, false },
-    SideChainCase { "Loud",             0.3, false, true },
-    SideChainCase { "LoudDuringOwnHit", 0.3, true,  true }),
+INSTANTIATE_TEST_SUITE_P (Modes, ContextSideChain, ::testing::Values (
+    SideChainCase { "SnareSilent",           DrumMode::snare, 0.0, false, false },
+    SideChainCase { "SnareLoud",             DrumMode::snare, 0.3, false, true },
+    SideChainCase { "SnareLoudDuringOwnHit", DrumMode::snare, 0.3, true,  true },
+    SideChainCase { "TomLoud",               DrumMode::tom,   0.3, false, true }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 // clang-format on
 
