@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hoopvane
 {
@@ -33,6 +34,7 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     attackEnhancer.prepare (sampleRate);
     exchange.prepare (sampleRate, idHash);
     ghostNotes.prepare (sampleRate);
+    bleedProfiles.prepare (sampleRate);
     kitLevels.setIdHash (idHash);
     context.setMode (preparedMode);
     context.prepare (sampleRate);
@@ -48,6 +50,7 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     configureExpander();
     lookAhead.prepare (sampleRate, maximumBlockSize);
     reset();
+    applyRequests();
 
     blockPhase = (int) ((std::uint32_t) idHash & (numPhases - 1));
     return lookAhead.getLatency();
@@ -70,6 +73,10 @@ void DetectionEngine::reset() noexcept
     exchange.reset();
     ghostTrigger.reset();
     ghostNotes.reset();
+    bleedProfiles.reset();
+    bleedEvidence = {};
+    ownHitStartClock = -1;
+    ownHitStartLevel = 0.0;
     context.reset();
     duck.reset();
     bottomPartnerSeen = false;
@@ -136,10 +143,17 @@ void DetectionEngine::applyModeChange (DrumMode newMode) noexcept
     peerLink.requestModeUpdate (newMode, parameters.snarePos);
 }
 
+void DetectionEngine::applyRequests() noexcept
+{
+    learning.applyRequestedReset();
+    bleedProfiles.applyRequests (&peerLink.getPeerSet());
+}
+
 //==============================================================================
 void DetectionEngine::exchangeWithPeers() noexcept
 {
     peerLink.retryModeUpdate();
+    applyRequests();
     exchange.beginBlock (exchangeBlock (blockLength));
 
     if (phaseZeroWork && (linkActive || learning.isLearned()))
@@ -165,6 +179,10 @@ void DetectionEngine::refreshFromRegistry() noexcept
     const auto refresh = peerLink.refresh (exchange.getIdHash());
     if (! refresh.refreshed)
         return; // a busy lock keeps the previous view
+
+    if (refresh.registryChanged || refresh.linkChanged)
+        bleedProfiles.onRegistryChange (peerLink.getView());
+    bleedProfiles.publishList();
 
     if (preparedMode == DrumMode::tom)
         learning.setLinkedPeerFingerprints (peerLink.peerFingerprint (DrumMode::kick), peerLink.peerFingerprint (DrumMode::snare));
@@ -307,8 +325,36 @@ double DetectionEngine::matchAndScore (const DetectorReadings& readings) noexcep
     if (readings.windowClosed)
         discriminator.scoreHit (readings.features, learning.getStatistics(), kickCoincidenceMs());
 
-    // Remote bleed evidence stays 0 until the instances share hits.
-    return discriminator.effectiveMatch (0.0, 0.0, learning.isLearned(), preparedMode);
+    bleedEvidence = bleedProfiles.process (bleedInputs (readings), exchange.getRemoteHits(), peerLink.getPeerSet());
+    return discriminator.effectiveMatch (bleedEvidence.probability, bleedEvidence.suspicion, learning.isLearned(), preparedMode);
+}
+
+BleedSampleInputs DetectionEngine::bleedInputs (const DetectorReadings& readings) const noexcept
+{
+    const auto state = expander.getHitState();
+    BleedSampleInputs in;
+    in.index = sampleIndex;
+    in.env = readings.env;
+    in.fastEnergy = &readings.fastEnergy;
+    in.rawMatch = discriminator.getRawMatch();
+    in.hitConfidence = discriminator.getHitConfidence();
+    in.learned = learning.isLearned();
+    in.mode = preparedMode;
+    in.snareBottom = learning.isSnareBottom();
+    in.expanderClosedOrRejecting = state == HitState::Closed || state == HitState::Rejecting;
+    in.linkOn = linkActive;
+    in.samplesSinceOwnHitStart = ownHitStartClock < 0 ? std::numeric_limits<std::int32_t>::max() : sampleClock - ownHitStartClock;
+    in.levelAtOwnHitStart = ownHitStartLevel;
+    in.weights = discriminator.hasWeights() ? &discriminator.getWeights() : nullptr;
+    return in;
+}
+
+void DetectionEngine::rememberOwnHitStart (double env) noexcept
+{
+    if (! expander.wasHitAcceptedThisSample())
+        return;
+    ownHitStartClock = sampleClock;
+    ownHitStartLevel = env;
 }
 
 double DetectionEngine::kickCoincidenceMs() const noexcept
@@ -328,12 +374,19 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.readings = &readings;
     in.hitBleedScore = discriminator.getHitBleedScore();
     in.contextOffsetDb = context.getContextOffsetDb();
+    in.bleedConsistent = bleedEvidence.consistent;
+    in.eqLowDb = bleedEvidence.eqLowDb;
+    in.eqMidDb = bleedEvidence.eqMidDb;
+    in.eqHighDb = bleedEvidence.eqHighDb;
     in.gainCap = controlGhostNotes (readings.env).gainCap;
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
 
     auto out = expander.process (in);
+    rememberOwnHitStart (readings.env);
+    out.left *= bleedEvidence.duckGain;
+    out.right *= bleedEvidence.duckGain;
     ghostNotes.apply (out.left, out.right, expander.getSmoothedGains()[1], duck.get(), dry.left, dry.right);
     applyDrumRules (match, readings.env);
     finalGateGain = expander.getFinalGain();
@@ -469,6 +522,8 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 void DetectionEngine::endBlock() noexcept
 {
     endContextBlock();
+    // The profiles tell remote hits apart by their age: they age in step with the slots.
+    bleedProfiles.endBlock (blockLength);
     exchange.endBlock();
     exports.snarePartnerAvailable.store (bottomPartnerSeen ? 1 : 0, std::memory_order_relaxed);
     bottomPartnerSeen = false;
@@ -490,6 +545,7 @@ void DetectionEngine::processDryDelay (float* const* mainChannels, int numMainCh
         return;
 
     exchange.publishSilence();
+    applyRequests();
     for (int i = 0; i < numSamples; ++i)
     {
         const auto input = readInput (mainChannels, numMainChannels, i);

@@ -22,6 +22,7 @@
 #include "exchange/KitLevels.h"
 #include "exchange/PeerLink.h"
 #include "ghost/GhostNotes.h"
+#include "profiles/BleedProfiles.h"
 #include "ghost/GhostTrigger.h"
 
 #include <cstdint>
@@ -84,8 +85,9 @@ public:
     /** True once "BYPASS" has faded the processed signal out completely. */
     bool isFullyBypassed() const noexcept { return bypassFade.isFullyBypassed(); }
 
-    /** Returns the engine to the unlearned state at the start of the next block, so the
-        request never races a running block. [message thread] */
+    /** Returns the engine to the unlearned state at the start of the next block (or the next
+        preparation or bypassed block), so the request never races a running block.
+        [message thread] */
     void requestLearningReset() noexcept { learning.requestReset(); }
 
     //==============================================================================
@@ -106,6 +108,10 @@ public:
     const LfTightener& getLfTightener() const noexcept { return lfTightener; }
     const HitExchange& getExchange() const noexcept { return exchange; }
     const PeerLink& getPeerLink() const noexcept { return peerLink; }
+    /** The learned bleed of the other drums. The message thread may request resets and read the
+        exported list; everything else between blocks only. */
+    BleedProfiles& getBleedProfiles() noexcept { return bleedProfiles; }
+    const BleedProfiles& getBleedProfiles() const noexcept { return bleedProfiles; }
     /** Gf after the drum rules: the gate value that drives the tone stage. */
     double getGateValue() const noexcept { return gateValue; }
 
@@ -125,6 +131,8 @@ private:
     void runLearningStateMachine() noexcept;
     void configureExpander() noexcept;
     void exchangeWithPeers() noexcept;
+    /** The message thread's requests (learning reset, profile resets) take effect here. */
+    void applyRequests() noexcept;
     void refreshFromRegistry() noexcept;
     void followSnarePartner() noexcept;
     void refreshDiscriminationWeights (bool registryChanged) noexcept;
@@ -133,6 +141,8 @@ private:
     void publishGate (const DetectorReadings& readings) noexcept;
     void processSample (Frame input, bool stereo, float& outLeft, float& outRight) noexcept;
     double matchAndScore (const DetectorReadings& readings) noexcept;
+    BleedSampleInputs bleedInputs (const DetectorReadings& readings) const noexcept;
+    void rememberOwnHitStart (double env) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
     GhostNotes::Control controlGhostNotes (double env) noexcept;
     void beginContextBlock() noexcept;
@@ -191,6 +201,12 @@ private:
     PeerLink peerLink;
     std::int32_t snarePartnerHash = 0;
     bool weightsWanted = true;
+
+    // The other drums' bleed on this microphone
+    BleedProfiles bleedProfiles;
+    BleedEvidence bleedEvidence;
+    std::int64_t ownHitStartClock = -1;
+    double ownHitStartLevel = 0.0;
 
     // Context: how loudly the rest of the kit plays
     ContextProcessor context;

@@ -141,10 +141,15 @@ void Learning::restoreFingerprint (const Fingerprint& fp, bool snareBottom, Drum
 }
 
 //==============================================================================
-LearningBlockEvents Learning::beginBlock (bool calibrateOn, bool linkOn, DrumMode mode) noexcept
+void Learning::applyRequestedReset() noexcept
 {
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         resetLearning();
+}
+
+LearningBlockEvents Learning::beginBlock (bool calibrateOn, bool linkOn, DrumMode mode) noexcept
+{
+    applyRequestedReset();
 
     if (! calibrateOn && learning)
         summarise (mode);

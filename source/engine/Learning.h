@@ -63,6 +63,10 @@ public:
         [message thread] */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
 
+    /** Applies a requested reset now: at a block start, in preparation and while bypassed, so a
+        request never waits for the next processed block. [audio thread] */
+    void applyRequestedReset() noexcept;
+
     /** Applies a requested reset, runs the state machine and returns this block's events.
         [audio thread] */
     LearningBlockEvents beginBlock (bool calibrateOn, bool linkOn, DrumMode mode) noexcept;

@@ -59,6 +59,15 @@ namespace
         return request.position.isEmpty() ? request.mode : request.mode + " " + request.position;
     }
 
+    /** How many other drums this instance learned the bleed of: "2 of 5 learned". */
+    juce::String describeProfiles (HoopvaneAudioProcessor& processor)
+    {
+        ProfileListEntry list[BleedProfiles::capacity];
+        const int count = processor.getEngine().getBleedProfiles().readList (list);
+        const auto learned = std::count_if (list, list + count, [] (const ProfileListEntry& e) { return e.learned; });
+        return juce::String ((int) learned) + " of " + juce::String (count) + " learned";
+    }
+
     void printSummary (std::ostream& out, const SessionInputs& inputs, const Processors& processors, double wallSeconds)
     {
         int nameWidth = 0;
@@ -74,7 +83,8 @@ namespace
             audioSeconds += seconds;
 
             out << track.name.paddedRight (' ', nameWidth + 2) << describeMode (track.request).paddedRight (' ', 14)
-                << "learned " << (learned ? "yes" : "no ") << juce::String (seconds, 2).paddedLeft (' ', 10) << " s\n";
+                << "learned " << (learned ? "yes" : "no ") << juce::String (seconds, 2).paddedLeft (' ', 10) << " s"
+                << "   bleed profiles " << describeProfiles (*processors[i]) << "\n";
         }
 
         const auto speed = audioSeconds / std::max (wallSeconds, 1.0e-6);
