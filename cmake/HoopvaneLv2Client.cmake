@@ -2,9 +2,11 @@
 # (cmake/juce-lv2-client.patch). Unpatched, it copies every input port without a null check, so a
 # host that leaves the optional side-chain port unconnected crashes on the first block; it labels
 # choice scale points with normalised values while hosts send plain ones; it never answers a
-# host's patch:Get, so hosts show every parameter as 0; and it resets the plug-in's bypass
-# parameter on every block when the host does not connect lv2:enabled. The wrapper also writes the
-# bundle's Turtle description at build time, so binary and description are fixed together.
+# host's patch:Get nor sends the values unasked, so hosts that show what the plug-in reports show
+# every parameter as 0 (Ardour 7.3 shows 0 either way: README, "In a real DAW"); and it resets
+# the plug-in's bypass parameter on every block when the host does not connect lv2:enabled. The
+# wrapper also writes the bundle's Turtle description at build time, so binary and description
+# are fixed together.
 # A JUCE whose wrapper differs makes the patch fail here, at configure time.
 set(juce_lv2_client_original "${JUCE_MODULES_DIR}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp")
 set(juce_lv2_client_patch "${CMAKE_CURRENT_LIST_DIR}/juce-lv2-client.patch")

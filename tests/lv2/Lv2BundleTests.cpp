@@ -260,20 +260,26 @@ TEST (Lv2Bundle, DescribesEveryParameterAsThePluginReadsIt)
 
         auto* points = lilv_world_find_nodes (lv2.world, property, lv2.node (LV2_CORE__scalePoint), nullptr);
         EXPECT_EQ ((int) lilv_nodes_size (points), parameter.isDiscrete() ? parameter.getNumSteps() : 0);
-        juce::StringArray labels;
+        std::map<float, juce::String> labels; // by value: RDF gives the scale points in no order
         LILV_FOREACH (nodes, i, points)
         {
             const auto* point = lilv_nodes_get (points, i);
             const juce::String text = lilv_node_as_string (lv2.get (point, LILV_NS_RDFS "label"));
+            const auto value = lv2.getFloat (point, LILV_NS_RDF "value");
             // As JUCE's LV2 wrapper applies a host's value: plain, converted to the 0..1 range.
-            parameter.setValueNotifyingHost (parameter.convertTo0to1 (lv2.getFloat (point, LILV_NS_RDF "value")));
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
             EXPECT_EQ (parameter.getCurrentValueAsText(), text);
-            labels.add (text);
+            labels[value] = text;
         }
         lilv_nodes_free (points);
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-            EXPECT_EQ (labels.joinIntoString ("|"), choice->choices.joinIntoString ("|"));
+        {
+            juce::StringArray byValue;
+            for (const auto& [value, text] : labels)
+                byValue.add (text);
+            EXPECT_EQ (byValue.joinIntoString ("|"), choice->choices.joinIntoString ("|"));
+        }
     }
 }
 
@@ -314,4 +320,26 @@ TEST (Lv2Bundle, RunsWithTheSideChainUnconnectedAndReportsParameterValues)
     EXPECT_EQ (host.latency, 48.0f);
     for (int i = 0; i < Lv2Host::blockSize; ++i)
         EXPECT_NEAR (host.audioOut[(size_t) i], i == 10 + 48 ? 0.5f : 0.0f, 0.01f) << i;
+}
+
+// Ardour runs one block right after instantiating the plug-in and after restoring its state, to
+// measure the latency, and reads nothing the plug-in sends in it; it then activates the instance
+// for real. The values must still reach the host unasked (Ardour asks only from its generic UI).
+TEST (Lv2Bundle, ReportsParameterValuesAgainAfterABlockWhoseOutputTheHostDropped)
+{
+    Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    Lv2Host host (*lv2.plugin);
+    ASSERT_NE (host.instance, nullptr);
+    host.connect (lv2, {});
+    host.run ([] (auto&) {});
+    lilv_instance_deactivate (host.instance);
+    lilv_instance_activate (host.instance);
+
+    HoopvaneAudioProcessor processor;
+    std::map<std::string, float> expected;
+    for (auto* p : processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+            expected[propertyUri (*parameter)] = plainDefault (*parameter);
+    EXPECT_EQ (host.run ([] (auto&) {}), expected);
 }
