@@ -156,6 +156,17 @@ bool SharedInstanceRegistry::recordHitTime (std::int32_t idHash, double timeMs) 
     return true;
 }
 
+bool SharedInstanceRegistry::restartHitTimes (std::int32_t idHash) noexcept
+{
+    const std::unique_lock<std::mutex> lock (mutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
+
+    if (auto* slot = slotOfLocked (idHash))
+        slot->clearHistory();
+    return true;
+}
+
 bool SharedInstanceRegistry::writeLevels (std::int32_t idHash, float levelA, float levelB, bool snareTop) noexcept
 {
     const std::unique_lock<std::mutex> lock (mutex, std::try_to_lock);

@@ -135,6 +135,10 @@ public:
         [audio thread] */
     bool recordHitTime (std::int32_t idHash, double timeMs) noexcept;
 
+    /** The instance's hit times changed their time base (host playhead or monotonic clock): its
+        ring starts again, so times of two bases are never compared. [audio thread] */
+    bool restartHitTimes (std::int32_t idHash) noexcept;
+
     /** Updates the instance's side-chain levels; tom and snare-top instances call it.
         The record is made at registration. [audio thread] */
     bool writeLevels (std::int32_t idHash, float levelA, float levelB, bool snareTop) noexcept;

@@ -177,8 +177,9 @@ void HoopvaneAudioProcessor::processEngineBlock (juce::AudioBuffer<float>& buffe
 
 std::int64_t HoopvaneAudioProcessor::readPlayheadSamples() const noexcept
 {
+    // A stopped transport's position says nothing about when a hit happened.
     if (auto* hostPlayHead = getPlayHead())
-        if (const auto position = hostPlayHead->getPosition())
+        if (const auto position = hostPlayHead->getPosition(); position.hasValue() && position->getIsPlaying())
             if (const auto samples = position->getTimeInSamples())
                 return *samples;
 

@@ -323,10 +323,18 @@ void HitExchange::recordHitTime (const ExchangeGateSample& s) noexcept
         return;
 
     // The playhead is shared by every track of the session; while the host is stopped the
-    // monotonic clock is the common time base.
-    const double timeMs = block.playheadSamples >= 0 ? (double) (block.playheadSamples + s.index) / sampleRate * 1000.0
-                                                     : monotonicMs();
-    SharedInstanceRegistry::get().recordHitTime (idHash, timeMs);
+    // monotonic clock is the common time base. Times of the two bases are never mixed.
+    const bool fromPlayhead = block.playheadSamples >= 0;
+    hitTimeBaseChanged = hitTimeBaseChanged || fromPlayhead != hitTimesFromPlayhead;
+    hitTimesFromPlayhead = fromPlayhead;
+
+    auto& registry = SharedInstanceRegistry::get();
+    if (hitTimeBaseChanged && ! registry.restartHitTimes (idHash))
+        return; // the lock is busy: this hit is lost, the restart is tried with the next
+    hitTimeBaseChanged = false;
+
+    const double timeMs = fromPlayhead ? (double) (block.playheadSamples + s.index) / sampleRate * 1000.0 : monotonicMs();
+    registry.recordHitTime (idHash, timeMs);
 }
 
 //==============================================================================

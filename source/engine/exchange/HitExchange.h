@@ -174,6 +174,8 @@ private:
     std::int64_t lastEventClock = -1;
     std::int64_t lastOwnHitStartClock = -1;
     bool hitStartedInBlock = false;
+    bool hitTimesFromPlayhead = false;
+    bool hitTimeBaseChanged = false;
     int hitStartIndex = 0;
     double hitStartMatch = 0.0;
     double hitPeakEnvelope = 0.0;

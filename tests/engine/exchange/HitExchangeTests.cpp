@@ -1,8 +1,11 @@
 #include "SharedExchangeReset.h"
+#include "engine/DetectionEngine.h"
 #include "engine/exchange/HitExchange.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace hoopvane;
@@ -135,6 +138,43 @@ TEST_F (InstanceSlotTableTest, SixteenInstancesGetSlotsTheSeventeenthNone)
 
     table.release (5, 6000);
     EXPECT_EQ (table.acquire (17000), 5) << "a released slot is free for the next instance";
+}
+
+// A host with more instances than slots: the seventeenth shares nothing but gates its own track.
+TEST_F (InstanceSlotTableTest, TheSeventeenthEngineHasNoSlotAndStillGatesAlone)
+{
+    std::vector<std::unique_ptr<DetectionEngine>> engines;
+    for (int i = 1; i <= 17; ++i)
+    {
+        engines.push_back (std::make_unique<DetectionEngine>());
+        engines.back()->prepare (rate, 256, i * 7919);
+    }
+
+    ParameterSnapshot parameters;
+    parameters.link = true;
+    std::vector<float> block (256);
+    float quietTail = 1.0f;
+    for (int b = 0; b < 400; ++b)
+        for (auto& engine : engines)
+        {
+            // A hit at the start, then silence: the gate must close by itself.
+            for (int n = 0; n < 256; ++n)
+                block[(size_t) n] = b < 20 ? 0.5f * (float) std::sin (0.02 * (b * 256 + n)) : 0.0f;
+            float* channels[] = { block.data() };
+            engine->setParameters (parameters);
+            engine->process (channels, 1, nullptr, 0, 256, -1);
+            if (engine == engines.back() && b == 399)
+                quietTail = block.back();
+        }
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE (engines[(size_t) i]->getExchange().getSlot(), InstanceSlotTable::noSlot);
+    EXPECT_EQ (engines.back()->getExchange().getSlot(), InstanceSlotTable::noSlot);
+    EXPECT_TRUE (std::isfinite (quietTail));
+    EXPECT_EQ (engines.back()->getExpander().getHitState(), HitState::Closed);
+
+    engines.front().reset(); // a destroyed engine frees its slot for the next one
+    EXPECT_NE (InstanceSlotTable::get().acquire (17 * 7919), InstanceSlotTable::noSlot);
 }
 
 TEST_F (InstanceSlotTableTest, ReleasedSlotReadsClosedAndSilent)
