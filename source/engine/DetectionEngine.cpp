@@ -110,7 +110,8 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     if (mode != preparedMode)
         applyModeChange (mode);
 
-    expander.beginBlock (blockSustainMs, block.thresholdDb, block.rangeDb);
+    const auto placement = placeThreshold (block.thresholdDb, block.sens, learning.getStatistics(), preparedMode);
+    expander.beginBlock (blockSustainMs, placement.thresholdDb, block.rangeDb, placement.confirmLevel);
     highPass.configure (parameters.hpfSlope, block.hpfFreq);
     lowPass.configure (parameters.lpfSlope, block.lpfFreq);
     exchangeWithPeers();

@@ -10,6 +10,7 @@
 #include "EngineExports.h"
 #include "Expander.h"
 #include "HitDetector.h"
+#include "LearnedThreshold.h"
 #include "Learning.h"
 #include "LfTightener.h"
 #include "LookAheadDelay.h"

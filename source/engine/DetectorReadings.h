@@ -15,6 +15,7 @@ struct HitWindowFeatures
     double bandRatio = 0.0; ///< 280 Hz / 3000 Hz energy, 10 when the 3000 Hz energy is ~0
     bool hasHighBandEnergy = false; ///< the 3000 Hz energy was above 1e-20
     double decayRate = 0.0; ///< the latest measured decay rate
+    double peakInputLevel = 0.0; ///< peak of the full-band input level (the expander's level)
 };
 
 /** What the detector front end publishes every sample for learning, discrimination, the
@@ -23,6 +24,7 @@ struct DetectorReadings
 {
     double detectorSignal = 0.0; ///< x: the band-limited mono detector signal
     double env = 0.0; ///< AR envelope of |x|
+    double inputLevel = 0.0; ///< (|left| + |right|) / 2 of the undelayed input: the expander's level
     double envPrev = 0.0; ///< env of the previous sample
     BandValues slowEnergy {}; ///< e_k, slow mean-square band trackers
     BandValues fastEnergy {}; ///< f_k, fast mean-square band trackers

@@ -108,6 +108,11 @@ void Expander::reset() noexcept
     clearHitInProgress();
     hitAcceptedThisSample = false;
     hitWindowClosedSinceAcceptance = false;
+    openingArmed = true;
+    samplesKeyUnder = 0;
+    inputLevel = levelPeakSinceAcceptance = 0.0;
+    samplesSinceOnset = noRecentOnset;
+    heldTargets = { 1.0, 1.0, 1.0 };
     lastKey = 0.0;
     lastOpenFlag = false;
 
@@ -158,8 +163,9 @@ void Expander::designBandFilters() noexcept
 }
 
 //==============================================================================
-void Expander::beginBlock (double newSustainMs, double newThresholdDb, double newRangeDb) noexcept
+void Expander::beginBlock (double newSustainMs, double newThresholdDb, double newRangeDb, double newConfirmLevel) noexcept
 {
+    confirmLevel = newConfirmLevel;
     sustainMs = newSustainMs;
     thresholdDb = newThresholdDb;
     rangeDb = newRangeDb;
@@ -232,11 +238,13 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
         hitWindowClosedSinceAcceptance = true;
     if (hitInProgress)
         hitPeakEnvelope = std::max (hitPeakEnvelope, readings.env);
+    samplesSinceOnset = readings.onset ? 0 : std::min (samplesSinceOnset + 1, noRecentOnset);
 
     // Level and key come from the undelayed pair: the gate opens before the sound arrives.
-    const double level = 0.5 * (std::abs (in.inputLeft) + std::abs (in.inputRight));
-    lastKey = keyFor (level, in.match, in.contextOffsetDb, now.hfLfRatio);
-    updateKeyFollowers (lastKey, level);
+    inputLevel = 0.5 * (std::abs (in.inputLeft) + std::abs (in.inputRight));
+    levelPeakSinceAcceptance = std::max (levelPeakSinceAcceptance, inputLevel);
+    lastKey = keyFor (inputLevel, in.match, in.contextOffsetDb, now.hfLfRatio);
+    updateKeyFollowers (lastKey, inputLevel);
 
     const bool openFlag = computeTargets();
     lastOpenFlag = openFlag;
@@ -312,7 +320,10 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
             stepClosed (openFlag, in, readings, now);
             break;
         case HitState::Checking:
-            stepChecking (in, now);
+            if (judgesByLevel())
+                stepCheckingByLevel();
+            else
+                stepChecking (in, now);
             break;
         case HitState::Open:
             stepOpen();
@@ -322,7 +333,13 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
             break;
     }
 
-    if (hitState == HitState::Rejecting)
+    // A hit at the drum's own level that lands on a rejected sound is not rejected with it.
+    if (judgesByLevel() && hitState != HitState::Open && hitState != HitState::Checking && inputLevel >= confirmLevel)
+        acceptHit (HitState::Open, in, readings, now);
+
+    if (judgesByLevel())
+        holdUnconfirmedBands();
+    else if (hitState == HitState::Rejecting)
         holdRejectedBands();
     else if (hitState == HitState::Closed)
         pullClosedBands (openFlag, in);
@@ -330,8 +347,22 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
 
 void Expander::stepClosed (bool openFlag, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept
 {
-    if (! openFlag)
+    // A new opening starts in the fastest band; the slow bands may still hold the last tail.
+    if (targets[high] <= openThresholds[high])
+    {
+        openingArmed = true;
         return;
+    }
+    if (! openFlag || ! openingArmed)
+        return;
+
+    // What tells the drum here is its level, which the slow spectral picture cannot show at
+    // the moment the gate opens: every opening is checked.
+    if (judgesByLevel())
+    {
+        acceptHit (HitState::Checking, in, readings, now);
+        return;
+    }
 
     const double m = in.match;
     const bool flagged = in.bleedConsistent;
@@ -363,6 +394,8 @@ void Expander::acceptHit (HitState next, const ExpanderInputs& in, const Detecto
     hitInProgress = true;
     hitPeakEnvelope = readings.env;
     hitAcceptedThisSample = true;
+    openingArmed = false;
+    levelPeakSinceAcceptance = inputLevel;
 }
 
 void Expander::stepChecking (const ExpanderInputs& in, const Balance& now) noexcept
@@ -394,16 +427,37 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
            || bottomMicHit;
 }
 
+void Expander::stepCheckingByLevel() noexcept
+{
+    ++stateCounter;
+    // The detector's onset crossing tells a hit that rises steeply in the drum's own band
+    // before its level has peaked; it still has to reach the threshold.
+    const bool risingOwnHit = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= thresholdLevel();
+    if (levelPeakSinceAcceptance >= confirmLevel || risingOwnHit)
+        enterState (HitState::Open);
+    else if (stateCounter >= checkSamples)
+        enterState (HitState::Rejecting);
+}
+
 void Expander::stepOpen() noexcept
 {
+    const bool keyUnder = keyStayedUnderThreshold();
     if (++stateCounter < minimumOpenSamples)
         return;
 
+    // The hit is over once its key has stayed under the threshold; waiting for the smoothers
+    // to decay as well kept the state open into the next bleed, where nothing is judged.
     const auto s = getSmoothedGains();
     const bool closedDown = s[mid] < exitThresholds[mid] && s[high] < exitThresholds[high]
                             && (isSnareTop() || s[low] < exitThresholds[low]);
-    if (closedDown)
+    if (keyUnder || closedDown)
         enterState (HitState::Closed);
+}
+
+bool Expander::keyStayedUnderThreshold() noexcept
+{
+    samplesKeyUnder = keyFollowers[high].getValue() < thresholdLin ? samplesKeyUnder + 1 : 0;
+    return samplesKeyUnder >= minimumOpenSamples;
 }
 
 void Expander::stepRejecting() noexcept
@@ -425,6 +479,7 @@ void Expander::enterState (HitState next) noexcept
 
     hitState = next;
     stateCounter = 0;
+    samplesKeyUnder = 0;
     if (next == HitState::Closed || next == HitState::Rejecting)
         clearHitInProgress();
 }
@@ -444,6 +499,22 @@ void Expander::holdRejectedBands() noexcept
     rejectedHigh += rejectPull * (target - rejectedHigh);
     targets[mid] = rejectedMid;
     targets[high] = rejectedHigh;
+}
+
+void Expander::holdUnconfirmedBands() noexcept
+{
+    if (hitState == HitState::Open)
+    {
+        heldTargets = targets;
+        return;
+    }
+
+    // Nothing opens before it is confirmed; what was open follows its own path down.
+    for (size_t b = 0; b < 3; ++b)
+    {
+        heldTargets[b] += rejectPull * (laws[b].getFloorGain() - heldTargets[b]);
+        targets[b] = std::min (targets[b], heldTargets[b]);
+    }
 }
 
 void Expander::pullClosedBands (bool openFlag, const ExpanderInputs& in) noexcept

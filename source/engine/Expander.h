@@ -77,8 +77,10 @@ public:
         has learned. Filters are only redesigned when the band changes. [audio thread] */
     void configure (DrumMode mode, bool snareBottom, const Fingerprint* learnedFingerprint) noexcept;
 
-    /** Ratios, releases and thresholds for the block. [audio thread] */
-    void beginBlock (double sustainMs, double thresholdDb, double rangeDb) noexcept;
+    /** Ratios, releases and thresholds for the block. confirmLevel > 0 is the learned level
+        that confirms an opening as the drum's own hit; every opening is then judged by it and
+        the gate opens only for confirmed hits. [audio thread] */
+    void beginBlock (double sustainMs, double thresholdDb, double rangeDb, double confirmLevel = 0.0) noexcept;
 
     /** [audio thread] */
     Output process (const ExpanderInputs& in) noexcept;
@@ -106,6 +108,7 @@ public:
     bool getOpenFlag() const noexcept { return lastOpenFlag; }
     double getThresholdLin() const noexcept { return thresholdLin; }
     double getAcceptMatch() const noexcept { return acceptMatch; }
+    double getConfirmLevel() const noexcept { return confirmLevel; }
 
     BandTriple getKeyFollowers() const noexcept { return valuesOf (keyFollowers); }
     const BandTriple& getTargets() const noexcept { return targets; }
@@ -118,6 +121,7 @@ public:
 
 private:
     using Followers = std::array<AttackReleaseFollower, 3>;
+    static constexpr double matchingKeyGain = 0.75 + 0.55;
 
     /** The slow-band picture of the sound that the state machine compares against. */
     struct Balance
@@ -145,6 +149,12 @@ private:
     void stepChecking (const ExpanderInputs& in, const Balance& now) noexcept;
     bool confirmsAtOnce (const ExpanderInputs& in, const Balance& now) const noexcept;
     void stepOpen() noexcept;
+    bool keyStayedUnderThreshold() noexcept;
+    bool judgesByLevel() const noexcept { return confirmLevel > 0.0; }
+    /** The level at which a sound that matches the drum reaches the threshold. */
+    double thresholdLevel() const noexcept { return thresholdLin / matchingKeyGain; }
+    void stepCheckingByLevel() noexcept;
+    void holdUnconfirmedBands() noexcept;
     void stepRejecting() noexcept;
     void acceptHit (HitState next, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;
     void enterState (HitState next) noexcept;
@@ -173,6 +183,7 @@ private:
 
     // Block values
     double sustainMs = 150.0, thresholdDb = 0.0, thresholdLin = 1.0, rangeDb = 0.0, rangeLin = 1.0;
+    double confirmLevel = 0.0;
     double releaseScale = 1.0;
     double lastKey = 0.0;
     bool lastOpenFlag = false;
@@ -203,6 +214,15 @@ private:
     double hitPeakEnvelope = 0.0;
     bool hitAcceptedThisSample = false;
     bool hitWindowClosedSinceAcceptance = false;
+    /** A new opening is accepted only after the fast band has been below its open threshold,
+        so a long tail or a rejected sound that goes on is not taken for a new hit. */
+    bool openingArmed = true;
+    int samplesKeyUnder = 0;
+    double inputLevel = 0.0;
+    double levelPeakSinceAcceptance = 0.0;
+    static constexpr int noRecentOnset = std::numeric_limits<int>::max() / 2;
+    int samplesSinceOnset = noRecentOnset;
+    BandTriple heldTargets {};
 
     DecayMeasurement decay;
     HitRateMonitor hitRate;

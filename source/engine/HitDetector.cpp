@@ -259,6 +259,7 @@ const DetectorReadings& HitDetector::analyse (double left, double right, const D
     updateAttackSlope (env, envBefore);
 
     readings.detectorSignal = x;
+    readings.inputLevel = 0.5 * (std::abs (left) + std::abs (right));
     readings.env = env;
     readings.envPrev = envBefore;
     readings.slowEnergy = bands.getSlowEnergy();
@@ -336,7 +337,7 @@ void HitDetector::measureHit (double x, std::int64_t clock) noexcept
     if (hitLength.process (env, readings.hitLengthSamples))
         readings.hitLengthMeasured = true;
 
-    if (window.process (x, readings.hfRatio))
+    if (window.process (x, readings.hfRatio, readings.inputLevel))
     {
         readings.windowClosed = true;
         readings.features = window.formFeatures();

@@ -24,7 +24,7 @@ void HitWindow::reset() noexcept
     brightBand.reset();
     active = false;
     count = 0;
-    onsetLevel = hfRatioSum = energySum = peak = bodyEnergy = brightEnergy = 0.0;
+    onsetLevel = hfRatioSum = energySum = peak = inputPeak = bodyEnergy = brightEnergy = 0.0;
 }
 
 void HitWindow::open (double onsetEnv) noexcept
@@ -35,7 +35,7 @@ void HitWindow::open (double onsetEnv) noexcept
     hfRatioSum = energySum = peak = bodyEnergy = brightEnergy = 0.0;
 }
 
-bool HitWindow::process (double x, double hfRatio) noexcept
+bool HitWindow::process (double x, double hfRatio, double inputLevel) noexcept
 {
     const double body = bodyBand.process (x);
     const double bright = brightBand.process (x);
@@ -46,6 +46,7 @@ bool HitWindow::process (double x, double hfRatio) noexcept
     hfRatioSum += hfRatio;
     energySum += x * x;
     peak = std::max (peak, std::abs (x));
+    inputPeak = std::max (inputPeak, inputLevel);
     bodyEnergy += body * body;
     brightEnergy += bright * bright;
 
@@ -67,6 +68,7 @@ HitWindowFeatures HitWindow::formFeatures() const noexcept
     features.windowHfRatio = hfRatioSum / n;
     features.windowCrest = energySum > 0.0 ? peak / std::sqrt (energySum / n) : 0.0;
     features.onsetLevel = onsetLevel;
+    features.peakInputLevel = inputPeak;
     features.hasHighBandEnergy = brightEnergy > denormalFloor;
     features.bandRatio = features.hasHighBandEnergy ? bodyEnergy / brightEnergy : darkBandRatio;
     return features;

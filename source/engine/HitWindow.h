@@ -32,8 +32,9 @@ public:
     int getLength() const noexcept { return length; }
 
     /** Filters one detector sample and, while the window is open, adds it and the current
-        hfRatio to the sums. Returns true in the sample the window closes. [audio thread] */
-    bool process (double x, double hfRatio) noexcept;
+        hfRatio to the sums and keeps the peak of the full-band input level. Returns true in the
+        sample the window closes. [audio thread] */
+    bool process (double x, double hfRatio, double inputLevel = 0.0) noexcept;
 
     /** The raw features of the window that was filled last. Rise slope and decay rate are
         measured by the detector, outside the window, and are left at 0 here. */
@@ -49,6 +50,7 @@ private:
     double hfRatioSum = 0.0;
     double energySum = 0.0;
     double peak = 0.0;
+    double inputPeak = 0.0;
     double bodyEnergy = 0.0;
     double brightEnergy = 0.0;
 };

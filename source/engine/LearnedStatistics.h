@@ -19,5 +19,11 @@ struct LearnedStatistics
     int rollCounter = 0;
     /** Captured hits (learnHitCount). */
     int capturedHits = 0;
+    /** The quietest and the mean peak of the full-band input level over the learned hits'
+        analysis windows; 0 until a learned hit's window has closed. Unlike the onset level,
+        which is always near the onset crossing, these tell how loud the drum really is. */
+    double quietestPeakLevel = 0.0;
+    double meanPeakLevel = 0.0;
+    int peakLevelCount = 0;
 };
 } // namespace hoopvane

@@ -81,6 +81,7 @@ void Learning::prepare (double newSampleRate) noexcept
 void Learning::reset() noexcept
 {
     pendingHit.active = false;
+    peakAwaited = false;
 }
 
 void Learning::resetLearning() noexcept
@@ -186,6 +187,10 @@ LearningBlockEvents Learning::takeEvents (bool calibrateOn, bool linkOn) noexcep
 //==============================================================================
 void Learning::processSample (const DetectorReadings& r, DrumMode mode, std::int64_t sampleClock, bool remoteHitRecent) noexcept
 {
+    // The eighth hit's window closes after the summary: its peak still counts.
+    if (peakAwaited && r.windowClosed)
+        takeCapturedPeak (r.features.peakInputLevel);
+
     if (! learning)
         return;
 
@@ -232,6 +237,7 @@ void Learning::captureHit (const DetectorReadings& r, DrumMode mode, std::int64_
     updateRollCounter (r.env, sampleClock);
 
     const auto hit = makeRecord (r.slowEnergy, r.env);
+    peakAwaited = true;
 
     // A tom's microphone hears the kick and snare loudly: wait until it is clear that the hit
     // was not theirs.
@@ -294,7 +300,31 @@ void Learning::resolvePendingHit (const DetectorReadings& r, DrumMode mode, std:
 
     pendingHit.active = false;
     if (! remoteHitRecent && ! soundsLikeLinkedPeer (r))
+    {
+        addPeakLevel (pendingHit.peakLevel);
         record (pendingHit.record, mode);
+    }
+}
+
+void Learning::takeCapturedPeak (double peakLevel) noexcept
+{
+    peakAwaited = false;
+    // A tom hit waits for its decision (longer than the window); the others are recorded.
+    if (pendingHit.active)
+        pendingHit.peakLevel = peakLevel;
+    else
+        addPeakLevel (peakLevel);
+}
+
+void Learning::addPeakLevel (double peakLevel) noexcept
+{
+    if (peakLevel <= 0.0)
+        return;
+
+    auto& s = statistics;
+    s.quietestPeakLevel = s.peakLevelCount == 0 ? peakLevel : std::min (s.quietestPeakLevel, peakLevel);
+    s.meanPeakLevel = (s.meanPeakLevel * s.peakLevelCount + peakLevel) / (s.peakLevelCount + 1);
+    ++s.peakLevelCount;
 }
 
 bool Learning::soundsLikeLinkedPeer (const DetectorReadings& r) const noexcept

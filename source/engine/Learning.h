@@ -136,6 +136,7 @@ private:
         bool active = false;
         std::int64_t onsetClock = 0;
         LearnedHitRecord record;
+        double peakLevel = 0.0;
     };
 
     void startLearning() noexcept;
@@ -152,6 +153,8 @@ private:
     void resolvePendingHit (const DetectorReadings& r, DrumMode mode, std::int64_t sampleClock, bool remoteHitRecent) noexcept;
     bool soundsLikeLinkedPeer (const DetectorReadings& r) const noexcept;
     void record (const LearnedHitRecord& hit, DrumMode mode) noexcept;
+    void takeCapturedPeak (double peakLevel) noexcept;
+    void addPeakLevel (double peakLevel) noexcept;
 
     void summarise (DrumMode mode) noexcept;
     bool averageRecords() noexcept;
@@ -175,6 +178,8 @@ private:
     int writeIndex = 0;
     int learnHitCount = 0;
     PendingHit pendingHit;
+    /** A captured hit's analysis window is still open: its peak level comes when it closes. */
+    bool peakAwaited = false;
 
     BandValues background {};
     StatisticSums sums;

@@ -493,3 +493,111 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ::testing::Values (RateCase { 2.0, 1.5 }, RateCase { 6.0, 1.0 }, RateCase { 12.0, 0.6 }),
                           [] (const ::testing::TestParamInfo<RateCase>& rate)
                           { return std::to_string ((int) rate.param.hitsPerSecond) + "PerSecond"; });
+
+//==============================================================================
+TEST (ExpanderHitState, OpenEndsWhenTheKeyStaysUnderTheThresholdSoEveryBleedBurstIsJudged)
+{
+    // A loud tom hit, then bleed every 0.55 s just under the threshold: the slow band opens
+    // on every burst, so its smoother never decays to the floor in between.
+    ExpanderRig rig;
+    rig.run (samplesFor (30.0), toneAt (200.0, -10.0));
+
+    constexpr int bursts = 6;
+    for (int b = 0; b < bursts; ++b)
+    {
+        const int burstStart = rig.clock;
+        rig.silence (samplesFor (550.0) - samplesFor (30.0));
+        rig.run (samplesFor (30.0), toneAt (200.0, -24.0));
+        rig.silence (samplesFor (420.0) - (rig.clock - burstStart - samplesFor (550.0)));
+
+        EXPECT_EQ (rig.expander.getHitState(), HitState::Closed) << "burst " << b;
+        EXPECT_FALSE (rig.expander.isHitInProgress()) << "burst " << b;
+        rig.clock = burstStart + samplesFor (550.0) - samplesFor (30.0) + samplesFor (420.0);
+    }
+
+    // Each burst was an opening of its own, so the playing rate counts it.
+    EXPECT_EQ (rig.accepted, 1 + bursts);
+}
+
+//==============================================================================
+namespace
+{
+/** A learned tom whose openings are judged by level: threshold -20 dB, confirmed at -16 dBFS. */
+ExpanderRig judgedTomRig()
+{
+    ExpanderRig rig;
+    rig.expander.beginBlock (150.0, -20.0, defaultRangeDb, toGain (-16.0));
+    rig.silence (samplesFor (2000.0)); // from the open start down to the floors
+    return rig;
+}
+} // namespace
+
+struct JudgedOpeningCase
+{
+    const char* name;
+    double burstDb;
+    double match; ///< still describing the previous sound when the gate opens
+    bool confirmed;
+};
+
+class ExpanderLevelJudgement : public ::testing::TestWithParam<JudgedOpeningCase>
+{
+};
+
+TEST_P (ExpanderLevelJudgement, ConfirmsOwnHitsByLevelAndKeepsAllBandsClosedOnBleed)
+{
+    const auto& c = GetParam();
+    auto rig = judgedTomRig();
+    rig.match = c.match;
+    const auto burst = toneAt (200.0, c.burstDb);
+    ASSERT_TRUE (runUntilAccepted (rig, burst)) << c.name;
+
+    Expander::BandTriple highest {};
+    int samplesToOpen = -1;
+    for (int n = 0; n < samplesFor (40.0); ++n)
+    {
+        rig.step (burst (rig.clock));
+        const auto s = rig.expander.getSmoothedGains();
+        for (size_t b = 0; b < 3; ++b)
+            highest[b] = std::max (highest[b], s[b]);
+        if (samplesToOpen < 0 && rig.expander.getHitState() == HitState::Open)
+            samplesToOpen = n;
+    }
+
+    if (c.confirmed)
+    {
+        // Confirmed within the look-ahead, so the gate opens before the hit is heard.
+        EXPECT_GE (samplesToOpen, 0) << c.name;
+        EXPECT_LT (samplesToOpen, lookAheadSamples / 2) << c.name;
+        for (const double s : rig.expander.getSmoothedGains())
+            EXPECT_GT (s, 0.99) << c.name;
+    }
+    else
+    {
+        EXPECT_EQ (samplesToOpen, -1) << c.name;
+        for (size_t b = 0; b < 3; ++b)
+            EXPECT_LT (highest[b], 1.2 * toGain (defaultRangeDb)) << c.name << " band " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderLevelJudgement,
+                          ::testing::Values (JudgedOpeningCase { "own hit, stale weak match", -10.0, 0.6, true },
+                                             JudgedOpeningCase { "own hit at the confirming level", -15.5, 0.6, true },
+                                             JudgedOpeningCase { "bleed above the threshold, stale good match", -19.0, 0.95, false },
+                                             JudgedOpeningCase { "bleed just under the threshold", -21.5, 0.95, false }));
+
+TEST (ExpanderLevelJudgement, OwnHitOnARejectedSoundIsAccepted)
+{
+    auto rig = judgedTomRig();
+    rig.match = 0.95;
+    const auto bleed = toneAt (200.0, -19.0);
+    ASSERT_TRUE (runUntilAccepted (rig, bleed));
+    rig.run (samplesFor (60.0), bleed);
+    ASSERT_NE (rig.expander.getHitState(), HitState::Open);
+
+    rig.run (samplesFor (5.0), [bleed] (int n)
+             { return bleed (n) + sine (n, 180.0, toGain (-10.0)); });
+    EXPECT_EQ (rig.expander.getHitState(), HitState::Open);
+    EXPECT_EQ (rig.accepted, 1);
+}

@@ -490,3 +490,72 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              TomHoldCase { "soundsLikeLinkedKick", false, true, false, false },
                                              TomHoldCase { "soundsLikeLinkedSnare", false, false, true, false }),
                           caseName);
+
+//==============================================================================
+namespace
+{
+/** A hit whose 15 ms analysis window reports `peak` as the peak of the full-band input level;
+    `remoteHitAt20ms` lets a tom's hold drop it after its window has closed. */
+void hitWithPeak (LearningRig& rig, double peak, bool remoteHitAt20ms = false)
+{
+    const auto start = rig.clock;
+    const auto energies = energiesOf (tomShape);
+    auto onset = soundReadings (energies, hitEnv);
+    onset.onset = true;
+    rig.sample (onset);
+
+    const int windowEnd = (int) (0.015 * sampleRate);
+    for (int i = 1; i < (int) (0.03 * sampleRate); ++i)
+    {
+        auto r = soundReadings (energies, hitEnv);
+        r.windowClosed = i == windowEnd;
+        r.features.peakInputLevel = peak;
+        rig.sample (r, remoteHitAt20ms && i >= (int) (0.02 * sampleRate));
+    }
+    rig.clock = start + (std::int64_t) (0.2 * sampleRate);
+}
+} // namespace
+
+struct PeakLevelCase
+{
+    const char* name;
+    DrumMode mode;
+    double droppedPeak; ///< a tom hit that its hold drops; 0: none
+};
+
+class LearnedPeakLevel : public ::testing::TestWithParam<PeakLevelCase>
+{
+};
+
+TEST_P (LearnedPeakLevel, QuietestAndMeanOfTheRecordedHitsIncludingTheEighth)
+{
+    const auto& c = GetParam();
+    LearningRig rig (c.mode);
+    rig.block (true);
+    EXPECT_EQ (rig.learning.getStatistics().quietestPeakLevel, 0.0) << "unknown before any hit";
+
+    const double peaks[Learning::hitsToLearn] { 0.5, 0.4, 0.6, 0.5, 0.5, 0.4, 0.6, 0.25 };
+    for (int i = 0; i < Learning::hitsToLearn; ++i)
+    {
+        if (i == 3 && c.droppedPeak > 0.0)
+            hitWithPeak (rig, c.droppedPeak, true);
+        hitWithPeak (rig, peaks[i]);
+    }
+
+    // The eighth hit is summarised at its onset (a tom's after its hold); its window closes later.
+    ASSERT_TRUE (rig.learning.isLearned()) << c.name;
+    const auto& s = rig.learning.getStatistics();
+    EXPECT_DOUBLE_EQ (s.quietestPeakLevel, 0.25) << c.name;
+    EXPECT_NEAR (s.meanPeakLevel, 3.75 / 8.0, 1e-12) << c.name;
+    EXPECT_EQ (s.peakLevelCount, 8) << c.name;
+
+    rig.learning.resetLearning();
+    EXPECT_EQ (rig.learning.getStatistics().quietestPeakLevel, 0.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          LearnedPeakLevel,
+                          ::testing::Values (PeakLevelCase { "snareRecordsAtOnce", DrumMode::snare, 0.0 },
+                                             PeakLevelCase { "kickRecordsAtOnce", DrumMode::kick, 0.0 },
+                                             PeakLevelCase { "tomDropsAHitAfterItsWindow", DrumMode::tom, 0.05 }),
+                          caseName);
