@@ -159,6 +159,23 @@ void DetectionEngine::exchangeWithPeers() noexcept
 
     if (phaseZeroWork && (linkActive || learning.isLearned()))
         refreshFromRegistry();
+    guardTomLearning();
+}
+
+void DetectionEngine::guardTomLearning() noexcept
+{
+    if (preparedMode != DrumMode::tom)
+        return;
+
+    // A hit that sounds like the linked kick (or snare) is that drum's bleed only when the drum
+    // has just played: two low drums may share a band shape, and a tom learning next to a kick
+    // microphone must still learn its own hits.
+    const auto nearby = [this] (DrumMode drum)
+    {
+        const bool played = exchange.groupHitAge (toIndex (drum), 0) != RemoteHitSlots::noHit;
+        return played ? peerLink.peerFingerprint (drum) : nullptr;
+    };
+    learning.setLinkedPeerFingerprints (nearby (DrumMode::kick), nearby (DrumMode::snare));
 }
 
 ExchangeBlock DetectionEngine::exchangeBlock (int numSamples) const noexcept
@@ -184,9 +201,6 @@ void DetectionEngine::refreshFromRegistry() noexcept
     if (refresh.registryChanged || refresh.linkChanged)
         bleedProfiles.onRegistryChange (peerLink.getView());
     bleedProfiles.publishList();
-
-    if (preparedMode == DrumMode::tom)
-        learning.setLinkedPeerFingerprints (peerLink.peerFingerprint (DrumMode::kick), peerLink.peerFingerprint (DrumMode::snare));
     followSnarePartner();
     refreshDiscriminationWeights (refresh.registryChanged);
 }
@@ -486,6 +500,8 @@ void DetectionEngine::publishGate (const DetectorReadings& readings) noexcept
     s.hitStarted = expander.wasHitAcceptedThisSample();
     s.acceptMatch = expander.getAcceptMatch();
     s.hitInProgress = expander.isHitInProgress();
+    s.hitConfirmed = s.hitInProgress && expander.getHitState() == HitState::Open;
+    s.match = discriminator.getEffectiveMatch();
     s.slowEnergy = &readings.slowEnergy;
     exchange.publishGate (s);
 }

@@ -135,6 +135,7 @@ private:
     /** The message thread's requests (learning reset, profile resets) take effect here. */
     void applyRequests() noexcept;
     void refreshFromRegistry() noexcept;
+    void guardTomLearning() noexcept;
     void followSnarePartner() noexcept;
     void refreshDiscriminationWeights (bool registryChanged) noexcept;
     void publishFingerprint() noexcept;

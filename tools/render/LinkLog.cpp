@@ -7,7 +7,7 @@
 
 namespace hoopvane::render
 {
-void LinkLog::observe (RenderPhase phase, double seconds)
+void LinkLog::observe (RenderPhase phase, int passIndex, double seconds)
 {
     auto& registry = SharedInstanceRegistry::get();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> current;
@@ -17,7 +17,7 @@ void LinkLog::observe (RenderPhase phase, double seconds)
 
     for (const auto& pair : current)
         if (std::find (lockedNow.begin(), lockedNow.end(), pair) == lockedNow.end())
-            locks.push_back ({ (std::int32_t) pair.first, (std::int32_t) pair.second, phase, seconds });
+            locks.push_back ({ (std::int32_t) pair.first, (std::int32_t) pair.second, phase, passIndex, seconds });
 
     lockedNow = std::move (current);
 }

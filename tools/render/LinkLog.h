@@ -17,11 +17,12 @@ public:
     {
         std::int32_t hashA = 0, hashB = 0;
         RenderPhase phase = RenderPhase::rendering;
+        int passIndex = 0; ///< 0 for the first pass of the render
         double seconds = 0.0; ///< into the pass
     };
 
     /** Records the pairs locked now that were not locked at the previous call. [message thread] */
-    void observe (RenderPhase phase, double seconds);
+    void observe (RenderPhase phase, int passIndex, double seconds);
 
     const std::vector<Lock>& getLocks() const noexcept { return locks; }
 

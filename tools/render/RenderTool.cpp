@@ -100,6 +100,13 @@ namespace
         return "?";
     }
 
+    juce::String describePass (const LinkLog::Lock& lock)
+    {
+        if (lock.phase == RenderPhase::rendering)
+            return "the rendering pass";
+        return lock.passIndex == 0 ? "the learning pass" : "learning pass " + juce::String (lock.passIndex + 1);
+    }
+
     void printLocks (std::ostream& out, const LinkLog& log, const SessionInputs& inputs, const Processors& processors)
     {
         out << "locked as one drum:";
@@ -109,8 +116,7 @@ namespace
 
         for (const auto& lock : log.getLocks())
             out << "  " << trackNameOf (lock.hashA, inputs, processors) << " + " << trackNameOf (lock.hashB, inputs, processors)
-                << " at " << juce::String (lock.seconds, 2) << " s of the "
-                << (lock.phase == RenderPhase::learning ? "learning" : "rendering") << " pass\n";
+                << " at " << juce::String (lock.seconds, 2) << " s of " << describePass (lock) << "\n";
     }
 
     int renderFiles (const RenderOptions& options, std::ostream& out, std::ostream& err, bool showProgress)

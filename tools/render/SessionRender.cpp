@@ -5,6 +5,8 @@
 #include "LockstepRenderer.h"
 #include "processor/ParameterIds.h"
 
+#include <algorithm>
+
 namespace hoopvane::render
 {
 namespace
@@ -31,36 +33,47 @@ namespace
                                                    const Inputs& inputs,
                                                    const SessionSettings& settings,
                                                    RenderPhase phase,
+                                                   int passIndex,
                                                    const ProgressReport& progress)
     {
         std::vector<LockstepTrack> tracks;
         for (size_t i = 0; i < processors.size(); ++i)
             tracks.push_back ({ *processors[i], *inputs[i] });
 
-        // The rendering pass starts its clock after the learning pass: the message thread's
-        // time never runs backwards.
+        // Each pass starts its clock after the one before: the message thread's time never runs
+        // backwards.
         const auto passLength = (double) inputs.front()->getNumSamples();
-        const auto clockStart = phase == RenderPhase::rendering && settings.learnFirst ? passLength : 0.0;
-        DutySchedule duties (processors, settings.sampleRate, clockStart);
+        DutySchedule duties (processors, settings.sampleRate, passIndex * passLength);
 
         return renderLockstep (tracks, settings.blockSize, [&] (std::int64_t rendered, std::int64_t total)
                                {
                                    duties.afterBlock (rendered);
                                    if (settings.linkLog != nullptr)
-                                       settings.linkLog->observe (phase, (double) rendered / settings.sampleRate);
+                                       settings.linkLog->observe (phase, passIndex, (double) rendered / settings.sampleRate);
                                    if (progress)
                                        progress (phase, (double) rendered / (double) total); });
     }
 
-    void learnFromSession (const Processors& processors, const Inputs& inputs, const SessionSettings& settings, const ProgressReport& progress)
+    bool anyStillLearning (const Processors& processors)
+    {
+        return std::any_of (processors.begin(), processors.end(), [] (auto* p) { return calibrateParameter (*p).getValue() >= 0.5f; });
+    }
+
+    /** Returns the number of learning passes played. */
+    int learnFromSession (const Processors& processors, const Inputs& inputs, const SessionSettings& settings, const ProgressReport& progress)
     {
         for (auto* processor : processors)
             calibrateParameter (*processor).setValueNotifyingHost (1.0f);
 
-        runPass (processors, inputs, settings, RenderPhase::learning, progress);
+        // A drum that caught fewer than eight clean hits (a tom whose fills keep coinciding with
+        // the kick) hears the passage again, as an engineer would loop it.
+        int passes = 0;
+        do
+            runPass (processors, inputs, settings, RenderPhase::learning, passes++, progress);
+        while (passes < SessionSettings::maximumLearningPasses && anyStillLearning (processors));
 
-        // LEARN still lit means the track had fewer than eight hits. The engineer switches it off
-        // before the final pass; the engine sums up what it caught at the next block.
+        // LEARN still lit means the track had fewer than eight clean hits. The engineer switches
+        // it off before the final pass; the engine sums up what it caught at the next block.
         for (auto* processor : processors)
             if (calibrateParameter (*processor).getValue() >= 0.5f)
                 calibrateParameter (*processor).setValueNotifyingHost (0.0f);
@@ -68,6 +81,7 @@ namespace
         for (auto* processor : processors)
             processor->releaseResources();
         prepareAll (processors, settings);
+        return passes;
     }
 } // namespace
 
@@ -79,10 +93,8 @@ std::vector<juce::AudioBuffer<float>> renderSession (const Processors& processor
     jassert (processors.size() == inputs.size());
     prepareAll (processors, settings);
 
-    if (settings.learnFirst)
-        learnFromSession (processors, inputs, settings, progress);
-
-    auto outputs = runPass (processors, inputs, settings, RenderPhase::rendering, progress);
+    const int learningPasses = settings.learnFirst ? learnFromSession (processors, inputs, settings, progress) : 0;
+    auto outputs = runPass (processors, inputs, settings, RenderPhase::rendering, learningPasses, progress);
 
     for (auto* processor : processors)
         processor->releaseResources();

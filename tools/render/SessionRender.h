@@ -17,6 +17,9 @@ class LinkLog;
 
 struct SessionSettings
 {
+    /** Learning passes over the session while some track has not caught eight hits. */
+    static constexpr int maximumLearningPasses = 3;
+
     double sampleRate = 48000.0;
     int blockSize = 256;
     bool learnFirst = true;
@@ -28,7 +31,8 @@ using ProgressReport = std::function<void (RenderPhase phase, double fraction)>;
 
 /** Renders a session as an engineer does in a host. With learnFirst, a first pass plays the
     session with LEARN ("CALIBRATE") on, so every instance learns from its track's first hits
-    and switches LEARN off by itself; then every instance is reset (learned data survives) and
+    and switches LEARN off by itself (the session plays again, up to three times, while a track
+    still learns); then every instance is reset (learned data survives) and
     a second pass renders the session from the start. The message thread's duties (with the
     link analysis between the instances) run every 16 ms of rendered audio in both passes, on a
     clock that keeps running from the first pass into the second. The processors must have their parameters and bus

@@ -70,7 +70,7 @@ void HitExchange::reset() noexcept
     gatePublishedOpen = false;
     lastEnvRise = 0.0;
     lastEventClock = lastOwnHitStartClock = -1;
-    hitStartedInBlock = false;
+    pendingHit = {};
     hitPeakEnvelope = 0.0;
 }
 
@@ -88,7 +88,6 @@ void HitExchange::beginBlock (const ExchangeBlock& newBlock) noexcept
     ensureSlot();
     clockAtBlockStart = SharedClock::get().now();
     hitEventSpacingSamples = (int) (ModeTable::forMode (block.mode).hitEventSpacingSeconds * sampleRate);
-    hitStartedInBlock = false;
 
     if (isActive())
     {
@@ -248,7 +247,7 @@ void HitExchange::claimAtPeak (int index, std::int64_t sampleClock, double env, 
         InstanceSlotTable::get().writeClaim (slot, (float) env, sampleClock, clockAtBlockStart + index);
 
     if (match > 0.5 && env > 0.1)
-        post (HitEvent::claim, index, match, env);
+        post (HitEvent::claim, clockAtBlockStart + index, match, env);
 
     lastEventClock = sampleClock;
 }
@@ -260,6 +259,7 @@ void HitExchange::publishGate (const ExchangeGateSample& s) noexcept
         rememberHitStart (s);
     if (s.hitInProgress)
         hitPeakEnvelope = std::max (hitPeakEnvelope, s.env);
+    followPendingHit (s);
 
     writeGateState (s);
     recordHitTime (s);
@@ -282,11 +282,36 @@ void HitExchange::rememberHitStart (const ExchangeGateSample& s) noexcept
 {
     lastOwnHitStartClock = s.sampleClock;
     hitPeakEnvelope = s.env;
-    if (hitStartedInBlock)
-        return; // one hit event per block: the first hit
-    hitStartedInBlock = true;
-    hitStartIndex = s.index;
-    hitStartMatch = s.acceptMatch;
+    if (pendingHit.confirmed)
+        return; // one hit event per block: the first confirmed hit is still to be posted
+    pendingHit = { true, false, clockAtBlockStart + s.index, s.acceptMatch };
+}
+
+void HitExchange::followPendingHit (const ExchangeGateSample& s) noexcept
+{
+    if (! pendingHit.active || pendingHit.confirmed)
+        return;
+
+    if (! s.hitInProgress)
+    {
+        pendingHit.active = false; // rejected
+        return;
+    }
+    if (s.hitConfirmed)
+    {
+        // The match at the start still described the sound before; by now it hears the hit.
+        pendingHit.confirmed = true;
+        pendingHit.match = std::max (pendingHit.match, s.match);
+    }
+}
+
+void HitExchange::postConfirmedHit() noexcept
+{
+    if (! pendingHit.confirmed)
+        return;
+    if (pendingHit.match >= hitEventMinimumMatch && isActive())
+        post (HitEvent::hit, pendingHit.time, pendingHit.match, hitPeakEnvelope);
+    pendingHit = {};
 }
 
 void HitExchange::writeGateState (const ExchangeGateSample& s) noexcept
@@ -340,8 +365,7 @@ void HitExchange::recordHitTime (const ExchangeGateSample& s) noexcept
 //==============================================================================
 void HitExchange::endBlock() noexcept
 {
-    if (hitStartedInBlock && hitStartMatch >= hitEventMinimumMatch && isActive())
-        post (HitEvent::hit, hitStartIndex, hitStartMatch, hitPeakEnvelope);
+    postConfirmedHit();
 
     remoteHits.ageBy (block.numSamples);
     if (isActive())
@@ -356,11 +380,11 @@ void HitExchange::publishSilence() noexcept
         InstanceSlotTable::get().writeSilent (slot, SharedClock::get().now());
 }
 
-void HitExchange::post (HitEvent::Type type, int index, double match, double level) noexcept
+void HitExchange::post (HitEvent::Type type, std::int64_t time, double match, double level) noexcept
 {
     HitEvent e;
     e.sourceHash = idHash;
-    e.time = clockAtBlockStart + index;
+    e.time = time;
     e.type = type;
     e.mode = (std::uint8_t) toIndex (block.mode);
     e.match = toByte (match);

@@ -36,6 +36,8 @@ struct ExchangeGateSample
     bool hitStarted = false; ///< the expander accepted a hit at this sample
     double acceptMatch = 0.0;
     bool hitInProgress = false;
+    bool hitConfirmed = false; ///< the hit in progress passed its check: the gate is open for it
+    double match = 0.0; ///< the effective match now
     const BandValues* slowEnergy = nullptr;
 };
 
@@ -128,8 +130,9 @@ private:
     void writeGateState (const ExchangeGateSample& s) noexcept;
     void recordHitTime (const ExchangeGateSample& s) noexcept;
     void rememberHitStart (const ExchangeGateSample& s) noexcept;
-    void postHitEvent() noexcept;
-    void post (HitEvent::Type type, int index, double match, double level) noexcept;
+    void followPendingHit (const ExchangeGateSample& s) noexcept;
+    void postConfirmedHit() noexcept;
+    void post (HitEvent::Type type, std::int64_t time, double match, double level) noexcept;
     bool ensureSlot() noexcept;
 
     static std::uint8_t toByte (double x) noexcept;
@@ -173,11 +176,18 @@ private:
     double lastEnvRise = 0.0;
     std::int64_t lastEventClock = -1;
     std::int64_t lastOwnHitStartClock = -1;
-    bool hitStartedInBlock = false;
     bool hitTimesFromPlayhead = false;
     bool hitTimeBaseChanged = false;
-    int hitStartIndex = 0;
-    double hitStartMatch = 0.0;
     double hitPeakEnvelope = 0.0;
+
+    /** The latest own hit, told to the others only once its check has confirmed it: an opening
+        that the check rejects was bleed, and reporting it would make the other instances take
+        their own drum's hits for bleed. */
+    struct PendingHit
+    {
+        bool active = false, confirmed = false;
+        std::int64_t time = 0; ///< shared clock at the hit start
+        double match = 0.0;
+    } pendingHit;
 };
 } // namespace hoopvane

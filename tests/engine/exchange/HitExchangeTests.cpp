@@ -289,3 +289,42 @@ TEST (RemoteHitSlots, PlacingFollowsSourceLockedPartnerFreeSlotThenOldest)
     slots.ageBy ((int) (0.08 * rate));
     EXPECT_EQ (slots.youngestAge (kick), RemoteHitSlots::noHit) << "all past the 80 ms window";
 }
+
+// The others hear of a hit only once its check confirmed it, stamped with its start: an opening
+// that the check rejected was bleed, and reporting it would make them drop their own hits.
+TEST_F (SharedExchangeTest, OnlyConfirmedHitsAreReportedAtTheirStart)
+{
+    HitExchange exchange;
+    exchange.prepare (rate, 700);
+    auto& ring = HitEventRing::get();
+
+    const auto playBlock = [&] (bool confirm)
+    {
+        exchange.beginBlock (linkedBlock());
+        for (int i = 0; i < 256; ++i)
+        {
+            ExchangeGateSample s;
+            s.index = i;
+            s.env = 0.3;
+            s.hitStarted = i == 10;
+            s.acceptMatch = 0.6;
+            s.match = 0.9;
+            s.hitInProgress = i >= 10 && (confirm || i < 40);
+            s.hitConfirmed = confirm && i >= 60;
+            exchange.publishGate (s);
+        }
+        exchange.endBlock();
+    };
+
+    playBlock (false);
+    EXPECT_EQ (ring.getWriteCount(), 0) << "a rejected opening is not reported";
+
+    const auto clockAtStart = SharedClock::get().now();
+    playBlock (true);
+    ASSERT_EQ (ring.getWriteCount(), 1);
+    HitEvent e;
+    ASSERT_EQ (ring.read (0, e), HitEventRing::ReadResult::accepted);
+    EXPECT_EQ (e.type, HitEvent::hit);
+    EXPECT_EQ (e.time, clockAtStart + 10);
+    EXPECT_EQ (e.match, 229) << "the match once the hit was heard, not the stale one at its start";
+}
