@@ -88,9 +88,9 @@ add_custom_command(OUTPUT "${HOOPVANE_MANUAL_HTML}"
     COMMENT "User manual as HTML")
 add_custom_target(hoopvane_manual DEPENDS "${HOOPVANE_MANUAL_HTML}")
 
-foreach(format_target destination IN ZIP_LISTS
-        "Hoopvane_VST3;Hoopvane_LV2"
-        "${HOOPVANE_VST3_BUNDLE}/Contents/Resources;${HOOPVANE_LV2_BUNDLE}")
+set(manual_targets Hoopvane_VST3 Hoopvane_LV2)
+set(manual_folders "${HOOPVANE_VST3_BUNDLE}/Contents/Resources" "${HOOPVANE_LV2_BUNDLE}")
+foreach(format_target destination IN ZIP_LISTS manual_targets manual_folders)
     if(TARGET ${format_target})
         add_dependencies(${format_target} hoopvane_manual)
         add_custom_command(TARGET ${format_target} POST_BUILD
