@@ -7,108 +7,108 @@ namespace hoopvane
 {
 namespace
 {
-using juce::MathConstants;
+    using juce::MathConstants;
 
-constexpr float dialStart = MathConstants<float>::pi * 1.25f;
-constexpr float dialTravel = MathConstants<float>::pi * 1.5f;
-constexpr int ringSegments = 28;
-constexpr float ringRadius = 108.0f;
-constexpr float ringGap = 0.018f;
-constexpr float dialFloorDb = -60.0f;
-constexpr float silence = 1.0e-6f;
+    constexpr float dialStart = MathConstants<float>::pi * 1.25f;
+    constexpr float dialTravel = MathConstants<float>::pi * 1.5f;
+    constexpr int ringSegments = 28;
+    constexpr float ringRadius = 108.0f;
+    constexpr float ringGap = 0.018f;
+    constexpr float dialFloorDb = -60.0f;
+    constexpr float silence = 1.0e-6f;
 
-constexpr int arcSegments = 12;
-constexpr float arcStart = MathConstants<float>::halfPi;
-constexpr float arcSpan = MathConstants<float>::pi * 0.25f;
-constexpr float arcSegmentAngle = arcSpan / (float) arcSegments;
-constexpr float arcGap = 0.025f;
-constexpr float meterRadius = 122.0f;
-constexpr float trackRadius = 144.0f;
-constexpr float labelRadius = 132.0f;
-constexpr float rangeFloorDb = -30.0f;
-constexpr float lfFloorDb = -18.0f;
+    constexpr int arcSegments = 12;
+    constexpr float arcStart = MathConstants<float>::halfPi;
+    constexpr float arcSpan = MathConstants<float>::pi * 0.25f;
+    constexpr float arcSegmentAngle = arcSpan / (float) arcSegments;
+    constexpr float arcGap = 0.025f;
+    constexpr float meterRadius = 122.0f;
+    constexpr float trackRadius = 144.0f;
+    constexpr float labelRadius = 132.0f;
+    constexpr float rangeFloorDb = -30.0f;
+    constexpr float lfFloorDb = -18.0f;
 
-constexpr float contextTabDepth = 70.0f;
-constexpr float contextCorner = 8.0f;
+    constexpr float contextTabDepth = 70.0f;
+    constexpr float contextCorner = 8.0f;
 
-juce::Point<float> onCircle (juce::Point<float> c, float radius, float angle) noexcept
-{
-    return { c.x + radius * std::sin (angle), c.y - radius * std::cos (angle) };
-}
-
-void strokeArc (PanelPaint& p, juce::Point<float> c, float radius, float from, float to, float thickness, juce::Colour colour)
-{
-    p.scratch.clear();
-    p.scratch.addCentredArc (c.x, c.y, radius, radius, 0.0f, from, to, true);
-    p.g.setColour (colour);
-    p.g.strokePath (p.scratch, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-}
-
-juce::Point<float> dialCentre (const PanelPaint& p) noexcept
-{
-    return p.layout.knob (Knob::sens).toFloat().getCentre();
-}
-
-/** The meter along a side arc: `direction` +1 for RANGE on the right, -1 for LF FOCUS on the
-    left; `position` 0 … 1 of the arc's 0 … floor dB; the idle mark shows an open gate. */
-void paintSideArcMeter (PanelPaint& p, juce::Point<float> c, float direction, float position, bool idle)
-{
-    for (int i = 0; i < arcSegments; ++i)
+    juce::Point<float> onCircle (juce::Point<float> c, float radius, float angle) noexcept
     {
-        const float q = (float) i / (float) arcSegments;
-        const float from = direction * (arcStart + (float) i * arcSegmentAngle + arcGap);
-        const float to = direction * (arcStart + (float) (i + 1) * arcSegmentAngle - arcGap);
-        const float width = i == 0 ? 4.0f : 6.0f;
+        return { c.x + radius * std::sin (angle), c.y - radius * std::cos (angle) };
+    }
 
-        if (idle && i == 0)
+    void strokeArc (PanelPaint& p, juce::Point<float> c, float radius, float from, float to, float thickness, juce::Colour colour)
+    {
+        p.scratch.clear();
+        p.scratch.addCentredArc (c.x, c.y, radius, radius, 0.0f, from, to, true);
+        p.g.setColour (colour);
+        p.g.strokePath (p.scratch, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+
+    juce::Point<float> dialCentre (const PanelPaint& p) noexcept
+    {
+        return p.layout.knob (Knob::sens).toFloat().getCentre();
+    }
+
+    /** The meter along a side arc: `direction` +1 for RANGE on the right, -1 for LF FOCUS on the
+    left; `position` 0 … 1 of the arc's 0 … floor dB; the idle mark shows an open gate. */
+    void paintSideArcMeter (PanelPaint& p, juce::Point<float> c, float direction, float position, bool idle)
+    {
+        for (int i = 0; i < arcSegments; ++i)
         {
-            strokeArc (p, c, meterRadius, from, to, 10.0f, palette::green.withAlpha ((juce::uint8) 0x4c));
-            strokeArc (p, c, meterRadius, from, to, width, palette::green);
-        }
-        else if (position > q)
-        {
-            const auto colour = q <= 0.7f ? palette::accent : palette::red;
-            strokeArc (p, c, meterRadius, from, to, 11.0f, colour.withAlpha ((juce::uint8) 0x40));
-            strokeArc (p, c, meterRadius, from, to, width, colour);
-        }
-        else
-        {
-            strokeArc (p, c, meterRadius, from, to, width, palette::wellWarm.withAlpha ((juce::uint8) (i == 0 ? 0x4c : 0x99)));
+            const float q = (float) i / (float) arcSegments;
+            const float from = direction * (arcStart + (float) i * arcSegmentAngle + arcGap);
+            const float to = direction * (arcStart + (float) (i + 1) * arcSegmentAngle - arcGap);
+            const float width = i == 0 ? 4.0f : 6.0f;
+
+            if (idle && i == 0)
+            {
+                strokeArc (p, c, meterRadius, from, to, 10.0f, palette::green.withAlpha ((juce::uint8) 0x4c));
+                strokeArc (p, c, meterRadius, from, to, width, palette::green);
+            }
+            else if (position > q)
+            {
+                const auto colour = q <= 0.7f ? palette::accent : palette::red;
+                strokeArc (p, c, meterRadius, from, to, 11.0f, colour.withAlpha ((juce::uint8) 0x40));
+                strokeArc (p, c, meterRadius, from, to, width, colour);
+            }
+            else
+            {
+                strokeArc (p, c, meterRadius, from, to, width, palette::wellWarm.withAlpha ((juce::uint8) (i == 0 ? 0x4c : 0x99)));
+            }
         }
     }
-}
 
-void paintArcHandle (PanelPaint& p, juce::Point<float> c, float angle)
-{
-    auto& g = p.g;
-    const auto h = onCircle (c, trackRadius, angle);
-    g.setColour (juce::Colours::black);
-    g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (h.translated (0.0f, 1.0f)));
-    const auto body = juce::Rectangle<float> (14.0f, 14.0f).withCentre (h);
-    g.setGradientFill (juce::ColourGradient::vertical (palette::line, body.getY(), palette::shadow, body.getBottom()));
-    g.fillEllipse (body);
-    g.setColour (palette::accent);
-    g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (h));
-}
+    void paintArcHandle (PanelPaint& p, juce::Point<float> c, float angle)
+    {
+        auto& g = p.g;
+        const auto h = onCircle (c, trackRadius, angle);
+        g.setColour (juce::Colours::black);
+        g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (h.translated (0.0f, 1.0f)));
+        const auto body = juce::Rectangle<float> (14.0f, 14.0f).withCentre (h);
+        g.setGradientFill (juce::ColourGradient::vertical (palette::line, body.getY(), palette::shadow, body.getBottom()));
+        g.fillEllipse (body);
+        g.setColour (palette::accent);
+        g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (h));
+    }
 
-juce::String decibelText (float db)
-{
-    if (std::abs (db) < 0.5f)
-        return "0dB";
-    return (db > 0.0f ? "+" : "") + juce::String (db, 1) + "dB";
-}
+    juce::String decibelText (float db)
+    {
+        if (std::abs (db) < 0.5f)
+            return "0dB";
+        return (db > 0.0f ? "+" : "") + juce::String (db, 1) + "dB";
+    }
 
-juce::Colour contextColour (bool on, float db)
-{
-    if (! on)
-        return palette::textMuted;
-    if (db > 0.0f)
-        return palette::blue.interpolatedWith (palette::green, 1.0f - juce::jmin (1.0f, db / 8.0f));
-    if (db >= -6.0f)
-        return palette::green;
-    // Quieter than -12 dB the switch stays at the accent: the kit is being played softly.
-    return palette::green.interpolatedWith (palette::accent, juce::jmin (1.0f, (-6.0f - db) / 6.0f));
-}
+    juce::Colour contextColour (bool on, float db)
+    {
+        if (! on)
+            return palette::textMuted;
+        if (db > 0.0f)
+            return palette::blue.interpolatedWith (palette::green, 1.0f - juce::jmin (1.0f, db / 8.0f));
+        if (db >= -6.0f)
+            return palette::green;
+        // Quieter than -12 dB the switch stays at the accent: the kit is being played softly.
+        return palette::green.interpolatedWith (palette::accent, juce::jmin (1.0f, (-6.0f - db) / 6.0f));
+    }
 } // namespace
 
 float levelToDialPosition (float level) noexcept
@@ -208,8 +208,7 @@ void paintLfFocusArc (PanelPaint& p)
     for (int i = 0; i < 4; ++i)
     {
         const float angle = -(arcStart + arcSpan * (float) i / 3.0f);
-        g.drawText (labels[i], juce::Rectangle<float> (20.0f, 8.0f).withCentre (onCircle (c, labelRadius, angle)),
-                    juce::Justification::centred, false);
+        g.drawText (labels[i], juce::Rectangle<float> (20.0f, 8.0f).withCentre (onCircle (c, labelRadius, angle)), juce::Justification::centred, false);
     }
 
     const float captionX = c.x - 114.0f - 70.0f;
@@ -218,8 +217,7 @@ void paintLfFocusArc (PanelPaint& p)
     g.drawText ("LF", juce::Rectangle<float> (captionX, c.y - 58.0f, 70.0f, 12.0f), juce::Justification::centredRight, false);
     g.drawText ("FOCUS", juce::Rectangle<float> (captionX, c.y - 46.0f, 70.0f, 12.0f), juce::Justification::centredRight, false);
     g.setColour (p.view.lfTight < -0.25f ? palette::accent : palette::textMuted);
-    g.drawText (decibelText (p.view.lfTight), juce::Rectangle<float> (captionX, c.y - 34.0f, 70.0f, 12.0f),
-                juce::Justification::centredRight, false);
+    g.drawText (decibelText (p.view.lfTight), juce::Rectangle<float> (captionX, c.y - 34.0f, 70.0f, 12.0f), juce::Justification::centredRight, false);
 
     const float t = juce::jlimit (0.0f, 1.0f, p.view.lfTight / lfFloorDb);
     paintArcHandle (p, c, -(arcStart + t * arcSpan));

@@ -4,16 +4,16 @@ namespace hoopvane
 {
 namespace
 {
-constexpr int slopeButtonWidth = 28, slopeButtonHeight = 14;
+    constexpr int slopeButtonWidth = 28, slopeButtonHeight = 14;
 
-std::array<juce::Rectangle<int>, numSlopeChoices> slopeButtonsUnder (const juce::Rectangle<int>& knob, int sectionCentreX) noexcept
-{
-    const int k = knob.getBottom();
-    return { { { sectionCentreX - 29, k + 16, slopeButtonWidth, slopeButtonHeight },
-               { sectionCentreX + 2, k + 16, slopeButtonWidth, slopeButtonHeight },
-               { sectionCentreX - 29, k + 33, slopeButtonWidth, slopeButtonHeight },
-               { sectionCentreX + 2, k + 33, slopeButtonWidth, slopeButtonHeight } } };
-}
+    std::array<juce::Rectangle<int>, numSlopeChoices> slopeButtonsUnder (const juce::Rectangle<int>& knob, int sectionCentreX) noexcept
+    {
+        const int k = knob.getBottom();
+        return { { { sectionCentreX - 29, k + 16, slopeButtonWidth, slopeButtonHeight },
+                   { sectionCentreX + 2, k + 16, slopeButtonWidth, slopeButtonHeight },
+                   { sectionCentreX - 29, k + 33, slopeButtonWidth, slopeButtonHeight },
+                   { sectionCentreX + 2, k + 33, slopeButtonWidth, slopeButtonHeight } } };
+    }
 } // namespace
 
 EditorLayout EditorLayout::forSize (int w, int h) noexcept

@@ -6,41 +6,41 @@ namespace hoopvane
 {
 namespace
 {
-constexpr float learnHits = 8.0f;
-constexpr float lampSpacing = 11.0f;
-constexpr float lampRowOffset[numModes] = { 0.0f, 58.0f, 116.0f };
-const char* const modeCaptions[numModes] = { "KICK", "SNARE", "TOM" };
+    constexpr float learnHits = 8.0f;
+    constexpr float lampSpacing = 11.0f;
+    constexpr float lampRowOffset[numModes] = { 0.0f, 58.0f, 116.0f };
+    const char* const modeCaptions[numModes] = { "KICK", "SNARE", "TOM" };
 
-juce::Colour modeColour (int mode)
-{
-    return mode == 0 ? palette::accent : (mode == 1 ? palette::yellow : palette::green);
-}
-
-void paintKickIcon (juce::Graphics& g, float cx, float y)
-{
-    g.drawEllipse (cx - 7.0f, y + 6.0f, 14.0f, 12.6f, 1.5f);
-    g.fillEllipse (cx - 2.1f, y + 10.2f, 4.2f, 4.2f);
-}
-
-void paintShellIcon (juce::Graphics& g, float cx, float y, float shellWidth, float shellHeight, float headWidth, int lugs, bool feet)
-{
-    const float headHeight = 4.9f;
-    const float shellTop = y + 6.0f + headHeight * 0.5f;
-    const juce::Rectangle<float> shell { cx - shellWidth * 0.5f, shellTop, shellWidth, shellHeight };
-    g.drawRoundedRectangle (shell, 2.0f, 1.5f);
-    g.drawEllipse (cx - headWidth * 0.5f, y + 6.0f, headWidth, headHeight, 1.5f);
-
-    for (int i = 0; i < lugs; ++i)
+    juce::Colour modeColour (int mode)
     {
-        const float x = shell.getX() + shell.getWidth() * (float) (i + 1) / (float) (lugs + 1);
-        g.drawLine (x, shell.getY() + 1.5f, x, shell.getBottom() - 1.0f, 0.8f);
+        return mode == 0 ? palette::accent : (mode == 1 ? palette::yellow : palette::green);
     }
-    if (feet)
+
+    void paintKickIcon (juce::Graphics& g, float cx, float y)
     {
-        g.drawLine (shell.getX() + 2.0f, shell.getBottom(), shell.getX() + 0.5f, shell.getBottom() + 2.0f, 1.0f);
-        g.drawLine (shell.getRight() - 2.0f, shell.getBottom(), shell.getRight() - 0.5f, shell.getBottom() + 2.0f, 1.0f);
+        g.drawEllipse (cx - 7.0f, y + 6.0f, 14.0f, 12.6f, 1.5f);
+        g.fillEllipse (cx - 2.1f, y + 10.2f, 4.2f, 4.2f);
     }
-}
+
+    void paintShellIcon (juce::Graphics& g, float cx, float y, float shellWidth, float shellHeight, float headWidth, int lugs, bool feet)
+    {
+        const float headHeight = 4.9f;
+        const float shellTop = y + 6.0f + headHeight * 0.5f;
+        const juce::Rectangle<float> shell { cx - shellWidth * 0.5f, shellTop, shellWidth, shellHeight };
+        g.drawRoundedRectangle (shell, 2.0f, 1.5f);
+        g.drawEllipse (cx - headWidth * 0.5f, y + 6.0f, headWidth, headHeight, 1.5f);
+
+        for (int i = 0; i < lugs; ++i)
+        {
+            const float x = shell.getX() + shell.getWidth() * (float) (i + 1) / (float) (lugs + 1);
+            g.drawLine (x, shell.getY() + 1.5f, x, shell.getBottom() - 1.0f, 0.8f);
+        }
+        if (feet)
+        {
+            g.drawLine (shell.getX() + 2.0f, shell.getBottom(), shell.getX() + 0.5f, shell.getBottom() + 2.0f, 1.0f);
+            g.drawLine (shell.getRight() - 2.0f, shell.getBottom(), shell.getRight() - 0.5f, shell.getBottom() + 2.0f, 1.0f);
+        }
+    }
 } // namespace
 
 void paintBypassButton (PanelPaint& p)
@@ -96,8 +96,7 @@ void paintModeButtons (PanelPaint& p)
 
         g.setColour (selected ? palette::textBright : palette::textDim);
         g.setFont (textHeight::bold (textHeight::tiny));
-        g.drawText (modeCaptions[i], juce::Rectangle<float> (r.getX(), r.getBottom() - 14.0f, r.getWidth(), 12.0f),
-                    juce::Justification::centred, false);
+        g.drawText (modeCaptions[i], juce::Rectangle<float> (r.getX(), r.getBottom() - 14.0f, r.getWidth(), 12.0f), juce::Justification::centred, false);
     }
 }
 

@@ -16,13 +16,19 @@ namespace
 using hoopvane::Knob;
 
 constexpr const char* knobParameters[hoopvane::numKnobs] = {
-    hoopvane::paramId::sens,       hoopvane::paramId::range,   hoopvane::paramId::sustain,    hoopvane::paramId::attack,
-    hoopvane::paramId::boostFreq,  hoopvane::paramId::cutFreq, hoopvane::paramId::resGain,    hoopvane::paramId::lfTight,
-    hoopvane::paramId::outHpfFreq, hoopvane::paramId::outLpfFreq
+    hoopvane::paramId::sens,
+    hoopvane::paramId::range,
+    hoopvane::paramId::sustain,
+    hoopvane::paramId::attack,
+    hoopvane::paramId::boostFreq,
+    hoopvane::paramId::cutFreq,
+    hoopvane::paramId::resGain,
+    hoopvane::paramId::lfTight,
+    hoopvane::paramId::outHpfFreq,
+    hoopvane::paramId::outLpfFreq
 };
 
-constexpr Knob overlaidKnobs[] = { Knob::sens,    Knob::sustain, Knob::attack,     Knob::boostFreq,
-                                   Knob::cutFreq, Knob::resGain, Knob::outHpfFreq, Knob::outLpfFreq };
+constexpr Knob overlaidKnobs[] = { Knob::sens, Knob::sustain, Knob::attack, Knob::boostFreq, Knob::cutFreq, Knob::resGain, Knob::outHpfFreq, Knob::outLpfFreq };
 
 const char* const defaultInstanceName = "HVN";
 
@@ -86,7 +92,8 @@ void HoopvaneEditor::attachKnobs()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.getParameterState(),
-                                                                                                 knobParameters[i], *knobs[i]);
+                                                                                                 knobParameters[i],
+                                                                                                 *knobs[i]);
         // The attachment switches double-click reset on; a double-click must not jump a knob.
         knobs[i]->setDoubleClickReturnValue (false, 0.0);
     }
@@ -94,8 +101,10 @@ void HoopvaneEditor::attachKnobs()
 
 void HoopvaneEditor::configureNameEditor()
 {
-    nameEditor.onRename = [this] (const juce::String& targetId, const juce::String& newName) { rename (targetId, newName); };
-    nameEditor.onClosed = [this] { repaint(); };
+    nameEditor.onRename = [this] (const juce::String& targetId, const juce::String& newName)
+    { rename (targetId, newName); };
+    nameEditor.onClosed = [this]
+    { repaint(); };
     addChildComponent (nameEditor);
 }
 
@@ -170,7 +179,8 @@ void HoopvaneEditor::refreshLinkStrip()
         const auto order = registry.getManualOrder();
         const auto rank = [&order] (std::int32_t hash)
         { return (size_t) std::distance (order.begin(), std::find (order.begin(), order.end(), hash)); };
-        std::stable_sort (entries.begin(), entries.end(), [&rank] (const auto& a, const auto& b) { return rank (a.idHash) < rank (b.idHash); });
+        std::stable_sort (entries.begin(), entries.end(), [&rank] (const auto& a, const auto& b)
+                          { return rank (a.idHash) < rank (b.idHash); });
     }
 
     for (const auto& entry : entries)

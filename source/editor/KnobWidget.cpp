@@ -8,60 +8,59 @@ namespace hoopvane
 {
 namespace
 {
-constexpr int numGrooves = 16;
-constexpr int captionHeight = 12;
+    constexpr int numGrooves = 16;
+    constexpr int captionHeight = 12;
 
-juce::Point<float> unitVector (float angle) noexcept
-{
-    return { std::sin (angle), -std::cos (angle) };
-}
-
-void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
-{
-    g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
-}
-
-void paintKnobBody (juce::Graphics& g, juce::Rectangle<int> bounds, float pointer)
-{
-    const auto w = (float) bounds.getWidth();
-    const auto c = bounds.toFloat().getCentre();
-    const float r = 0.44f * w;
-    const auto disc = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (c);
-
-    juce::Path circle;
-    circle.addEllipse (disc);
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80),
-                      juce::jmax (4, (int) (0.18f * w)),
-                      { 0, juce::jmax (1, (int) (0.05f * w)) })
-        .drawForPath (g, circle);
-
-    g.setGradientFill (juce::ColourGradient::vertical (palette::line, c.y - r, palette::shadow, c.y + r));
-    g.fillEllipse (disc);
-
-    const float capRadius = 0.88f * r;
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff282828), c.y - capRadius,
-                                                       juce::Colour (0xff101010), c.y + capRadius));
-    g.fillEllipse (disc.withSizeKeepingCentre (2.0f * capRadius, 2.0f * capRadius));
-
-    const float angle = knobStartAngle + knobTravel * pointer;
-    g.setColour (palette::shadow);
-    const float grooveThickness = juce::jmax (0.5f, 0.018f * w);
-    for (int i = 0; i < numGrooves; ++i)
+    juce::Point<float> unitVector (float angle) noexcept
     {
-        const auto u = unitVector (angle + (float) i * juce::MathConstants<float>::twoPi / (float) numGrooves);
-        g.drawLine ({ c + u * (0.4f * r), c + u * (0.8f * r) }, grooveThickness);
+        return { std::sin (angle), -std::cos (angle) };
     }
 
-    g.setColour (juce::Colours::black);
-    fillDisc (g, c + unitVector (angle) * (0.68f * r), juce::jmax (3.0f, 0.11f * w));
-    g.setColour (palette::accent);
-    fillDisc (g, c, juce::jmax (2.0f, 0.07f * w));
-}
+    void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
+    {
+        g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
+    }
 
-juce::Rectangle<int> captionBox (const juce::Rectangle<int>& b) noexcept
-{
-    return { b.getX(), b.getBottom() + 1, b.getWidth(), captionHeight };
-}
+    void paintKnobBody (juce::Graphics& g, juce::Rectangle<int> bounds, float pointer)
+    {
+        const auto w = (float) bounds.getWidth();
+        const auto c = bounds.toFloat().getCentre();
+        const float r = 0.44f * w;
+        const auto disc = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (c);
+
+        juce::Path circle;
+        circle.addEllipse (disc);
+        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80),
+                          juce::jmax (4, (int) (0.18f * w)),
+                          { 0, juce::jmax (1, (int) (0.05f * w)) })
+            .drawForPath (g, circle);
+
+        g.setGradientFill (juce::ColourGradient::vertical (palette::line, c.y - r, palette::shadow, c.y + r));
+        g.fillEllipse (disc);
+
+        const float capRadius = 0.88f * r;
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff282828), c.y - capRadius, juce::Colour (0xff101010), c.y + capRadius));
+        g.fillEllipse (disc.withSizeKeepingCentre (2.0f * capRadius, 2.0f * capRadius));
+
+        const float angle = knobStartAngle + knobTravel * pointer;
+        g.setColour (palette::shadow);
+        const float grooveThickness = juce::jmax (0.5f, 0.018f * w);
+        for (int i = 0; i < numGrooves; ++i)
+        {
+            const auto u = unitVector (angle + (float) i * juce::MathConstants<float>::twoPi / (float) numGrooves);
+            g.drawLine ({ c + u * (0.4f * r), c + u * (0.8f * r) }, grooveThickness);
+        }
+
+        g.setColour (juce::Colours::black);
+        fillDisc (g, c + unitVector (angle) * (0.68f * r), juce::jmax (3.0f, 0.11f * w));
+        g.setColour (palette::accent);
+        fillDisc (g, c, juce::jmax (2.0f, 0.07f * w));
+    }
+
+    juce::Rectangle<int> captionBox (const juce::Rectangle<int>& b) noexcept
+    {
+        return { b.getX(), b.getBottom() + 1, b.getWidth(), captionHeight };
+    }
 } // namespace
 
 bool CircularSlider::hitTest (int x, int y)
@@ -131,7 +130,9 @@ void paintKnob (juce::Graphics& g, const juce::Slider& knob, const KnobCaption& 
     {
         g.setColour (palette::accent);
         g.drawText (knobValueText (caption.unit, knob.getValue(), knob.getMinimum(), knob.getMaximum(), dual),
-                    captionBox (bounds), juce::Justification::centred, false);
+                    captionBox (bounds),
+                    juce::Justification::centred,
+                    false);
     }
     else
     {

@@ -7,40 +7,40 @@ namespace hoopvane
 {
 namespace
 {
-const char* const slopeLabels[numSlopeChoices] = { "6", "12", "18", "24" };
+    const char* const slopeLabels[numSlopeChoices] = { "6", "12", "18", "24" };
 
-void paintFilterIcon (PanelPaint& p, juce::Rectangle<float> r, bool highPass, bool on)
-{
-    auto& path = p.scratch;
-    path.clear();
-    const float low = r.getY() + 0.85f * r.getHeight();
-    const float high = r.getY() + 0.2f * r.getHeight();
-    const float left = r.getX() + 2.0f, right = r.getRight() - 2.0f;
-
-    if (highPass)
+    void paintFilterIcon (PanelPaint& p, juce::Rectangle<float> r, bool highPass, bool on)
     {
-        const float bend = r.getX() + 0.45f * r.getWidth();
-        path.startNewSubPath (left, low);
-        path.quadraticTo (bend - 2.0f, high, bend + 2.0f, high);
-        path.lineTo (right, high);
+        auto& path = p.scratch;
+        path.clear();
+        const float low = r.getY() + 0.85f * r.getHeight();
+        const float high = r.getY() + 0.2f * r.getHeight();
+        const float left = r.getX() + 2.0f, right = r.getRight() - 2.0f;
+
+        if (highPass)
+        {
+            const float bend = r.getX() + 0.45f * r.getWidth();
+            path.startNewSubPath (left, low);
+            path.quadraticTo (bend - 2.0f, high, bend + 2.0f, high);
+            path.lineTo (right, high);
+        }
+        else
+        {
+            const float bend = r.getX() + 0.55f * r.getWidth();
+            path.startNewSubPath (left, high);
+            path.lineTo (bend - 2.0f, high);
+            path.quadraticTo (bend + 2.0f, high, right, low);
+        }
+
+        p.g.setColour (on ? palette::accent : palette::textMuted.darker (0.2f));
+        p.g.strokePath (path, juce::PathStrokeType (on ? 1.7f : 1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
-    else
+
+    void paintSlopeButtons (PanelPaint& p, const std::array<juce::Rectangle<int>, numSlopeChoices>& buttons, int slope)
     {
-        const float bend = r.getX() + 0.55f * r.getWidth();
-        path.startNewSubPath (left, high);
-        path.lineTo (bend - 2.0f, high);
-        path.quadraticTo (bend + 2.0f, high, right, low);
+        for (int k = 0; k < numSlopeChoices; ++k)
+            paintChoice (p.g, buttons[(size_t) k].toFloat(), slopeLabels[k], slope == k + 1);
     }
-
-    p.g.setColour (on ? palette::accent : palette::textMuted.darker (0.2f));
-    p.g.strokePath (path, juce::PathStrokeType (on ? 1.7f : 1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
-void paintSlopeButtons (PanelPaint& p, const std::array<juce::Rectangle<int>, numSlopeChoices>& buttons, int slope)
-{
-    for (int k = 0; k < numSlopeChoices; ++k)
-        paintChoice (p.g, buttons[(size_t) k].toFloat(), slopeLabels[k], slope == k + 1);
-}
 } // namespace
 
 void paintSidechainRows (PanelPaint& p)

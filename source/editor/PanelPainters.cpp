@@ -6,14 +6,14 @@ namespace hoopvane
 {
 namespace
 {
-constexpr float pillCorner = 3.0f;
-constexpr float choiceCorner = 2.0f;
-constexpr float lampSize = 8.0f;
+    constexpr float pillCorner = 3.0f;
+    constexpr float choiceCorner = 2.0f;
+    constexpr float lampSize = 8.0f;
 
-juce::Rectangle<float> expandedClamped (juce::Rectangle<float> r, float amount) noexcept
-{
-    return { r.getX() - amount, r.getY() - amount, juce::jmax (0.0f, r.getWidth() + 2 * amount), juce::jmax (0.0f, r.getHeight() + 2 * amount) };
-}
+    juce::Rectangle<float> expandedClamped (juce::Rectangle<float> r, float amount) noexcept
+    {
+        return { r.getX() - amount, r.getY() - amount, juce::jmax (0.0f, r.getWidth() + 2 * amount), juce::jmax (0.0f, r.getHeight() + 2 * amount) };
+    }
 } // namespace
 
 void paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Colour colour, PillStyle style)
@@ -63,8 +63,7 @@ void paintLamp (juce::Graphics& g, float x, float y, juce::Colour c, bool lit, f
     const juce::Rectangle<float> body { x, y, lampSize, lampSize };
     if (! lit)
     {
-        g.setGradientFill (juce::ColourGradient::vertical (c.darker (0.85f).withAlpha ((juce::uint8) 0x80), y,
-                                                           c.darker (0.95f).withAlpha ((juce::uint8) 0x4c), y + lampSize));
+        g.setGradientFill (juce::ColourGradient::vertical (c.darker (0.85f).withAlpha ((juce::uint8) 0x80), y, c.darker (0.95f).withAlpha ((juce::uint8) 0x4c), y + lampSize));
         g.fillRoundedRectangle (body, 1.5f);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
         g.fillRoundedRectangle (x + 1.0f, y + 0.5f, 6.0f, 1.5f, 0.5f);

@@ -7,21 +7,21 @@ namespace hoopvane
 {
 namespace
 {
-float raw (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
-{
-    const auto* value = state.getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
-}
+    float raw (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
+    {
+        const auto* value = state.getRawParameterValue (id);
+        return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    }
 
-int choice (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
-{
-    return (int) raw (state, id);
-}
+    int choice (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
+    {
+        return (int) raw (state, id);
+    }
 
-bool isOn (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
-{
-    return raw (state, id) > 0.5f;
-}
+    bool isOn (juce::AudioProcessorValueTreeState& state, const char* id) noexcept
+    {
+        return raw (state, id) > 0.5f;
+    }
 } // namespace
 
 void LinkStripLamps::add (int mode, std::int32_t hash, bool isPaired) noexcept

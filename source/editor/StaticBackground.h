@@ -14,11 +14,11 @@ juce::Image renderBackground (const EditorLayout& layout);
 /** The plate's parts, for painting one alone. */
 namespace background
 {
-void paintBrushedPlate (juce::Graphics& g, int width, int height);
-void paintScrews (juce::Graphics& g, int width, int height);
-void paintLogo (juce::Graphics& g, int width, int height);
-void paintMainDialBody (juce::Graphics& g, const EditorLayout& layout);
-void paintRangeScale (juce::Graphics& g, const EditorLayout& layout);
-void paintLowerSections (juce::Graphics& g, const EditorLayout& layout);
+    void paintBrushedPlate (juce::Graphics& g, int width, int height);
+    void paintScrews (juce::Graphics& g, int width, int height);
+    void paintLogo (juce::Graphics& g, int width, int height);
+    void paintMainDialBody (juce::Graphics& g, const EditorLayout& layout);
+    void paintRangeScale (juce::Graphics& g, const EditorLayout& layout);
+    void paintLowerSections (juce::Graphics& g, const EditorLayout& layout);
 } // namespace background
 } // namespace hoopvane

@@ -44,9 +44,15 @@ struct KnobCase
 };
 
 const KnobCase knobCases[] = {
-    { Knob::sens, { 130, 141, 180, 180 } },    { Knob::range, { 375, 161, 60, 140 } },    { Knob::sustain, { 145, 575, 44, 44 } },
-    { Knob::attack, { 145, 462, 44, 44 } },    { Knob::boostFreq, { 243, 462, 34, 34 } }, { Knob::cutFreq, { 285, 462, 34, 34 } },
-    { Knob::resGain, { 259, 575, 44, 44 } },   { Knob::lfTight, { 5, 161, 60, 140 } },    { Knob::outHpfFreq, { 49, 559, 36, 36 } },
+    { Knob::sens, { 130, 141, 180, 180 } },
+    { Knob::range, { 375, 161, 60, 140 } },
+    { Knob::sustain, { 145, 575, 44, 44 } },
+    { Knob::attack, { 145, 462, 44, 44 } },
+    { Knob::boostFreq, { 243, 462, 34, 34 } },
+    { Knob::cutFreq, { 285, 462, 34, 34 } },
+    { Knob::resGain, { 259, 575, 44, 44 } },
+    { Knob::lfTight, { 5, 161, 60, 140 } },
+    { Knob::outHpfFreq, { 49, 559, 36, 36 } },
     { Knob::outLpfFreq, { 359, 559, 36, 36 } },
 };
 } // namespace

@@ -36,7 +36,8 @@ TEST (NameEditor, RenamesOnlyToANewNonEmptyTextAndNeverOnEscape)
     {
         KeyableNameEditor field;
         juce::Array<Rename> renames;
-        field.onRename = [&renames] (const juce::String& target, const juce::String& name) { renames.add ({ target, name }); };
+        field.onRename = [&renames] (const juce::String& target, const juce::String& name)
+        { renames.add ({ target, name }); };
 
         field.beginRename ("other-id", "KICK", { 10, 10, 120, 18 });
         auto* textEditor = field.getCurrentTextEditor();

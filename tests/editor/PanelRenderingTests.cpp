@@ -40,7 +40,9 @@ TEST (PanelText, ACaptionDrawsPixels)
         g.setFont (hoopvane::textHeight::bold (hoopvane::textHeight::label));
         g.drawText ("SENSITIVITY", image.getBounds(), juce::Justification::centred, false);
     }
-    EXPECT_GT (pixelsMatching (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 128; }), 40);
+    EXPECT_GT (pixelsMatching (image, image.getBounds(), [] (juce::Colour c)
+                               { return c.getAlpha() > 128; }),
+               40);
 }
 
 TEST (StaticBackground, IsTheSameImageEveryTimeAndFillsTheWindow)
@@ -52,7 +54,9 @@ TEST (StaticBackground, IsTheSameImageEveryTimeAndFillsTheWindow)
     EXPECT_EQ (pixelsChanged (first, second, first.getBounds(), 0), 0);
 
     // Opaque everywhere, and the sections carry their tints: olive, bronze, navy.
-    EXPECT_EQ (pixelsMatching (first, first.getBounds(), [] (juce::Colour c) { return c.getAlpha() != 255; }), 0);
+    EXPECT_EQ (pixelsMatching (first, first.getBounds(), [] (juce::Colour c)
+                               { return c.getAlpha() != 255; }),
+               0);
     const auto olive = first.getPixelAt (67, 480), bronze = first.getPixelAt (167, 610), navy = first.getPixelAt (67, 600);
     EXPECT_GT (olive.getGreen(), olive.getBlue());
     EXPECT_GT (bronze.getRed(), bronze.getBlue());
@@ -77,9 +81,7 @@ TEST_F (EditorTest, BypassedViewShowsOnlyTheDimmedPlateAndTheTwoButtons)
     EXPECT_EQ (editor->getComponentAt (juce::Point<int> (220, 231)), editor.get());
 
     // Mode buttons, LEARN, the level ring and the lower controls are not drawn: the plate shows, dimmed.
-    const juce::Point<int> hidden[] = { layout.modeButtons[0].getCentre(), layout.modeButtons[2].getCentre(), layout.learnButton.getCentre(),
-                                        onCircle ({ 220.0f, 231.0f }, 108.0f, juce::MathConstants<float>::pi * 1.3f),
-                                        layout.sidechainRows[0].getCentre(), layout.listenRows[0].getCentre() };
+    const juce::Point<int> hidden[] = { layout.modeButtons[0].getCentre(), layout.modeButtons[2].getCentre(), layout.learnButton.getCentre(), onCircle ({ 220.0f, 231.0f }, 108.0f, juce::MathConstants<float>::pi * 1.3f), layout.sidechainRows[0].getCentre(), layout.listenRows[0].getCentre() };
     for (const auto& p : hidden)
         EXPECT_LE (channelDistance (image.getPixelAt (p.x, p.y), dimmed (plate.getPixelAt (p.x, p.y))), 2) << p.x << ", " << p.y;
 
@@ -118,8 +120,12 @@ TEST_F (EditorTest, LfFocusArcForKicksAndLowLearnedToms)
         float lowCentroidHz;
         bool drawn;
     } cases[] = {
-        { 0, false, 0.0f, true },  { 1, true, 90.0f, false }, { 2, false, 90.0f, false },
-        { 2, true, 95.0f, true },  { 2, true, 180.0f, false }, { 2, true, 0.0f, false },
+        { 0, false, 0.0f, true },
+        { 1, true, 90.0f, false },
+        { 2, false, 90.0f, false },
+        { 2, true, 95.0f, true },
+        { 2, true, 180.0f, false },
+        { 2, true, 0.0f, false },
     };
 
     for (const auto& c : cases)
@@ -142,7 +148,8 @@ TEST_F (EditorTest, LearnButtonShowsProgressWhileLearningAndLockedWhenLearned)
     // Above the count text: the left end of the bar, and its right end.
     const juce::Point<int> barStart { layout.learnButton.getX() + 5, layout.learnButton.getY() + 3 };
     const juce::Point<int> barEnd { layout.learnButton.getRight() - 5, layout.learnButton.getY() + 3 };
-    const auto brightness = [] (juce::Colour c) { return (int) c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto brightness = [] (juce::Colour c)
+    { return (int) c.getRed() + c.getGreen() + c.getBlue(); };
 
     const struct
     {

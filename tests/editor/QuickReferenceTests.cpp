@@ -36,7 +36,9 @@ TEST_F (EditorTest, QuickReferenceCoversThePanelAndHidesTheKnobs)
         const auto title = box.withHeight (16);
         const auto description = box.withTrimmedTop (18).withHeight (46);
         EXPECT_GT (pixelsMatching (image, title, isAccentLike), 15) << quickReference::entries()[(size_t) i].title;
-        EXPECT_GT (pixelsMatching (image, description, [] (juce::Colour c) { return c.getBrightness() > 0.4f && c.getSaturation() < 0.2f; }), 30)
+        EXPECT_GT (pixelsMatching (image, description, [] (juce::Colour c)
+                                   { return c.getBrightness() > 0.4f && c.getSaturation() < 0.2f; }),
+                   30)
             << quickReference::entries()[(size_t) i].title;
     }
 
@@ -48,7 +50,8 @@ TEST_F (EditorTest, ManualLinkOpensTheInstalledPageOrTheMakersSite)
 {
     auto editor = openEditor();
     juce::Array<juce::URL> opened;
-    editor->setManualOpener ([&opened] (const juce::URL& url) { opened.add (url); });
+    editor->setManualOpener ([&opened] (const juce::URL& url)
+                             { opened.add (url); });
     editor->openManual();
 
     // The test program carries no manual beside it: the maker's page.

@@ -21,12 +21,35 @@ TEST (TrackNameRules, DrumModeFromTheNamesEngineersUse)
         const char* name;
         int mode;
     } cases[] = {
-        { "kick in", kick },    { "in k", kick },       { "k", none },          { "kick tom", kick },   { "bd", kick },
-        { "bass drum", kick },  { "d112", kick },       { "beta52", kick },     { "sub kick", kick },   { "k out", kick },
-        { "sn top", snare },    { "snare bottom", snare }, { "top", snare },    { "btm", snare },       { "sm57", snare },
-        { "snr", snare },       { "main sn", snare },   { "sn", none },         { "floor", tom },       { "rack 1", tom },
-        { "t3", tom },          { "ft", tom },          { "lo tom", tom },      { "shaft", tom },       { "overheads", none },
-        { "", none },           { "hoopvane 2", none }, { "kick hoop vane", none }, { "room", none },
+        { "kick in", kick },
+        { "in k", kick },
+        { "k", none },
+        { "kick tom", kick },
+        { "bd", kick },
+        { "bass drum", kick },
+        { "d112", kick },
+        { "beta52", kick },
+        { "sub kick", kick },
+        { "k out", kick },
+        { "sn top", snare },
+        { "snare bottom", snare },
+        { "top", snare },
+        { "btm", snare },
+        { "sm57", snare },
+        { "snr", snare },
+        { "main sn", snare },
+        { "sn", none },
+        { "floor", tom },
+        { "rack 1", tom },
+        { "t3", tom },
+        { "ft", tom },
+        { "lo tom", tom },
+        { "shaft", tom },
+        { "overheads", none },
+        { "", none },
+        { "hoopvane 2", none },
+        { "kick hoop vane", none },
+        { "room", none },
     };
 
     for (const auto& c : cases)
@@ -53,8 +76,12 @@ TEST_F (EditorTest, HostTrackNameChoosesTheModeOfAFreshInstanceOnly)
               p.setStateInformation (state.getData(), (int) state.getSize());
           },
           tom },
-        { "mode chosen", [] (HoopvaneAudioProcessor& p) { set (p, hoopvane::paramId::mode, (float) snare); }, snare },
-        { "learned", [] (HoopvaneAudioProcessor& p) { p.getEngine().getExports().learned.store (true); }, tom },
+        { "mode chosen", [] (HoopvaneAudioProcessor& p)
+          { set (p, hoopvane::paramId::mode, (float) snare); },
+          snare },
+        { "learned", [] (HoopvaneAudioProcessor& p)
+          { p.getEngine().getExports().learned.store (true); },
+          tom },
     };
 
     for (const auto& c : cases)
