@@ -28,7 +28,19 @@ target_sources(Hoopvane PRIVATE
     source/processor/MessageThreadDuties.cpp
     source/processor/ParameterLayout.cpp
     source/processor/ParameterSnapshotReader.cpp
-    source/editor/HoopvaneEditor.cpp)
+    source/editor/DialSection.cpp
+    source/editor/EditorLayout.cpp
+    source/editor/HeaderSection.cpp
+    source/editor/HoopvaneEditor.cpp
+    source/editor/KnobWidget.cpp
+    source/editor/LowerSection.cpp
+    source/editor/ManualLink.cpp
+    source/editor/NameEditor.cpp
+    source/editor/PanelPainters.cpp
+    source/editor/PanelView.cpp
+    source/editor/QuickReference.cpp
+    source/editor/StaticBackground.cpp
+    source/editor/TrackNameRules.cpp)
 
 target_include_directories(Hoopvane PUBLIC ${CMAKE_SOURCE_DIR}/source)
 
@@ -64,3 +76,25 @@ target_compile_definitions(hoopvane_plugin_code INTERFACE $<TARGET_PROPERTY:Hoop
 
 set(HOOPVANE_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Hoopvane_artefacts/${CMAKE_BUILD_TYPE}/VST3/Hoopvane.vst3")
 set(HOOPVANE_LV2_BUNDLE "${CMAKE_BINARY_DIR}/Hoopvane_artefacts/${CMAKE_BUILD_TYPE}/LV2/Hoopvane.lv2")
+
+# The user manual travels inside each bundle as HTML, so the editor's "User Manual" link works
+# offline: Contents/Resources of the VST3 bundle, beside the binary in the LV2 bundle.
+set(HOOPVANE_MANUAL_HTML "${CMAKE_BINARY_DIR}/manual/manual.html")
+find_program(HOOPVANE_CMARK cmark)
+add_custom_command(OUTPUT "${HOOPVANE_MANUAL_HTML}"
+    COMMAND ${CMAKE_COMMAND} -DMARKDOWN=${CMAKE_SOURCE_DIR}/docs/manual.md -DHTML=${HOOPVANE_MANUAL_HTML}
+            -DCMARK=${HOOPVANE_CMARK} -P ${CMAKE_CURRENT_LIST_DIR}/ManualToHtml.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual.md ${CMAKE_CURRENT_LIST_DIR}/ManualToHtml.cmake
+    COMMENT "User manual as HTML")
+add_custom_target(hoopvane_manual DEPENDS "${HOOPVANE_MANUAL_HTML}")
+
+set(manual_targets Hoopvane_VST3 Hoopvane_LV2)
+set(manual_folders "${HOOPVANE_VST3_BUNDLE}/Contents/Resources" "${HOOPVANE_LV2_BUNDLE}")
+foreach(format_target destination IN ZIP_LISTS manual_targets manual_folders)
+    if(TARGET ${format_target})
+        add_dependencies(${format_target} hoopvane_manual)
+        add_custom_command(TARGET ${format_target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${destination}"
+            COMMAND ${CMAKE_COMMAND} -E copy "${HOOPVANE_MANUAL_HTML}" "${destination}/manual.html")
+    endif()
+endforeach()

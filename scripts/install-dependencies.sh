@@ -8,6 +8,9 @@ packages=(
     juce-modules-source            # JUCE 7.0.5 with its CMake support and LV2 helper
     libfreetype-dev libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libfontconfig1-dev libgl-dev libpng-dev libjpeg-dev
+    fonts-dejavu-core              # a sans-serif typeface JUCE finds, so the panel draws its text
+    cmark                          # turns the user manual into the HTML page the bundles carry
+    xvfb xauth                     # a display for pluginval's editor tests
     googletest libgtest-dev libbenchmark-dev
     lilv-utils liblilv-dev         # lv2info and lilv: how Linux hosts discover and run the LV2 bundle
     patch                          # applies the project's fixes to JUCE's LV2 wrapper

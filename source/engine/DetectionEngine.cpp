@@ -553,6 +553,8 @@ void DetectionEngine::endBlock() noexcept
     exports.learned.store (learning.isLearned(), std::memory_order_relaxed);
     exports.fingerprintComplete.store (learning.isFingerprintComplete(), std::memory_order_relaxed);
     exports.learnHitCount.store (learning.getLearnHitCount(), std::memory_order_relaxed);
+    exports.learnedLowCentroidHz.store (learning.isLearned() ? (float) learning.getFingerprint().lowCentroidHz : 0.0f,
+                                        std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -32,6 +32,9 @@ struct EngineExports
     std::atomic<bool> fingerprintComplete { false };
     std::atomic<bool> learned { false };
     std::atomic<int> learnHitCount { 0 };
+    /** The learned fingerprint's low-band centroid, 0 while nothing is learned: the editor shows
+        the LF FOCUS arc for a low tom only. */
+    std::atomic<float> learnedLowCentroidHz { 0.0f };
 
     /** Reads and clears an event in one step. [message thread] */
     static bool consume (std::atomic<std::uint8_t>& event) noexcept { return event.exchange (0) != 0; }

@@ -77,6 +77,8 @@ void HoopvaneAudioProcessor::registerWithInstanceRegistry()
     const auto snarePosition = (int) parameterState.getRawParameterValue (hoopvane::paramId::snarePos)->load();
     registry.registerInstance (idView(), instanceName.toStdString(), hoopvane::toIndex (engine.getPreparedMode()), snarePosition);
 
+    if (instanceNameChosenByUser)
+        registry.setUserName (idView(), instanceName.toStdString());
     if (sameSourcePartner.isNotEmpty())
         registry.setSameSourcePartner (idHash, sameSourcePartner.toStdString());
     if (sessionGroupID != 0)
@@ -93,6 +95,28 @@ void HoopvaneAudioProcessor::removeFromInstanceRegistry()
 {
     if (instanceId.isNotEmpty())
         hoopvane::SharedInstanceRegistry::get().unregisterInstance (idView());
+}
+
+void HoopvaneAudioProcessor::setInstanceName (const juce::String& name, bool chosenByUser)
+{
+    instanceName = name;
+    instanceNameChosenByUser = instanceNameChosenByUser || chosenByUser;
+}
+
+void HoopvaneAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    hostTrackName = properties.name;
+    if (auto* editor = dynamic_cast<HoopvaneEditor*> (getActiveEditor()))
+        editor->takeModeFromTrackName();
+}
+
+bool HoopvaneAudioProcessor::mayTakeModeFromTrackName() const noexcept
+{
+    const auto* mode = parameterState.getParameter (hoopvane::paramId::mode);
+    const auto& exports = engine.getExports();
+    const bool everLearned = exports.learned.load() || exports.learning.load() || exports.fingerprintComplete.load();
+    return ! stateRestored && ! modeTakenFromTrackName && ! everLearned && mode != nullptr
+           && mode->getValue() == mode->getDefaultValue();
 }
 
 void HoopvaneAudioProcessor::copyInstanceNameForAudioThread() noexcept
@@ -210,6 +234,7 @@ void HoopvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+    stateRestored = true;
 
     const auto name = xml->getStringAttribute ("instanceName");
     if (name.isNotEmpty())

@@ -61,6 +61,22 @@ public:
     int getLastListenChoice() const noexcept { return lastListenChoice; }
     void setLastListenChoice (int choice) noexcept { lastListenChoice = choice; }
 
+    /** Renames the instance; a name the user typed is registered as theirs, so the automatic
+        naming leaves it alone. The registry learns it at the next registration. [message thread] */
+    void setInstanceName (const juce::String& name, bool chosenByUser);
+    bool isInstanceNameChosenByUser() const noexcept { return instanceNameChosenByUser; }
+
+    //==============================================================================
+    /** The host's name for the track, kept for the editor even when it arrives before a window
+        exists. [message thread] */
+    void updateTrackProperties (const TrackProperties& properties) override;
+    const juce::String& getHostTrackName() const noexcept { return hostTrackName; }
+
+    /** True while nothing has decided the drum mode yet: MODE at its default, no restored state,
+        never learned and not yet set from a track name. Only then may a track name choose it. */
+    bool mayTakeModeFromTrackName() const noexcept;
+    void markModeTakenFromTrackName() noexcept { modeTakenFromTrackName = true; }
+
 private:
     static BusesProperties createBusesProperties();
     void createInstanceIdentityIfNeeded();
@@ -90,6 +106,10 @@ private:
     juce::String sameSourcePartner;
     juce::int32 sessionGroupID = 0;
     int lastListenChoice = 1;
+    bool instanceNameChosenByUser = false;
+    juce::String hostTrackName;
+    bool stateRestored = false;
+    bool modeTakenFromTrackName = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoopvaneAudioProcessor)
 };
