@@ -390,6 +390,7 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.hitBleedScore = discriminator.getHitBleedScore();
     in.contextOffsetDb = context.getContextOffsetDb();
     in.bleedConsistent = bleedEvidence.consistent;
+    in.remoteBleedEvidence = std::max (bleedEvidence.probability, bleedEvidence.suspicion);
     in.eqLowDb = bleedEvidence.eqLowDb;
     in.eqMidDb = bleedEvidence.eqMidDb;
     in.eqHighDb = bleedEvidence.eqHighDb;

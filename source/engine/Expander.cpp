@@ -36,6 +36,9 @@ namespace
     constexpr double rejectPull = 0.03;
     constexpr double closedPull = 0.06;
     constexpr int remoteHitWindowSamples = 440;
+    constexpr double remoteBleedTrusted = 0.5;
+    /** An opening this far above the drum's quietest learned hit stays open whatever the links say. */
+    constexpr double ownHitAboveBleed = 4.0;
 
     constexpr double lowEnergyGuard = 1.0e-10;
 
@@ -321,12 +324,12 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
             break;
         case HitState::Checking:
             if (judgesByLevel())
-                stepCheckingByLevel();
+                stepCheckingByLevel (in);
             else
                 stepChecking (in, now);
             break;
         case HitState::Open:
-            stepOpen();
+            stepOpen (in);
             break;
         case HitState::Rejecting:
             stepRejecting();
@@ -334,7 +337,8 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
     }
 
     // A hit at the drum's own level that lands on a rejected sound is not rejected with it.
-    if (judgesByLevel() && hitState != HitState::Open && hitState != HitState::Checking && inputLevel >= confirmLevel)
+    if (judgesByLevel() && hitState != HitState::Open && hitState != HitState::Checking && inputLevel >= confirmLevel
+        && ! knownAsBleed (in))
         acceptHit (HitState::Open, in, readings, now);
 
     if (judgesByLevel())
@@ -427,9 +431,22 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
            || bottomMicHit;
 }
 
-void Expander::stepCheckingByLevel() noexcept
+bool Expander::knownAsBleed (const ExpanderInputs& in) const noexcept
+{
+    // The profiles already tell this drum's own hits from the bleed they expect (a hit well
+    // above the bleed's learned level is vetoed there), so strong evidence is trusted.
+    return in.remoteBleedEvidence > remoteBleedTrusted;
+}
+
+void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
 {
     ++stateCounter;
+    if (knownAsBleed (in))
+    {
+        enterState (HitState::Rejecting);
+        return;
+    }
+
     // The detector's onset crossing tells a hit that rises steeply in the drum's own band
     // before its level has peaked; it still has to reach the threshold.
     const bool risingOwnHit = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= thresholdLevel();
@@ -439,8 +456,16 @@ void Expander::stepCheckingByLevel() noexcept
         enterState (HitState::Rejecting);
 }
 
-void Expander::stepOpen() noexcept
+void Expander::stepOpen (const ExpanderInputs& in) noexcept
 {
+    // Evidence from the linked instances arrives a block after the sound: an opening that turns
+    // out to be their bleed closes then.
+    if (judgesByLevel() && knownAsBleed (in) && levelPeakSinceAcceptance < confirmLevel * ownHitAboveBleed)
+    {
+        enterState (HitState::Rejecting);
+        return;
+    }
+
     const bool keyUnder = keyStayedUnderThreshold();
     if (++stateCounter < minimumOpenSamples)
         return;

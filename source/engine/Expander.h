@@ -40,6 +40,9 @@ struct ExpanderInputs
     double hitBleedScore = 0.0;
     double contextOffsetDb = 0.0; ///< ctx
     bool bleedConsistent = false; ///< the sound looks like another instance's bleed
+    /** The strongest evidence from the linked instances that this sound is their bleed: the
+        bleed probability or the held suspicion of the profiles (0 … 1). */
+    double remoteBleedEvidence = 0.0;
     int tomGroupHitAgeSamples = noRemoteHit;
     int kickGroupHitAgeSamples = noRemoteHit;
     int snareGroupHitAgeSamples = noRemoteHit;
@@ -148,12 +151,13 @@ private:
     void stepClosed (bool openFlag, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;
     void stepChecking (const ExpanderInputs& in, const Balance& now) noexcept;
     bool confirmsAtOnce (const ExpanderInputs& in, const Balance& now) const noexcept;
-    void stepOpen() noexcept;
+    void stepOpen (const ExpanderInputs& in) noexcept;
     bool keyStayedUnderThreshold() noexcept;
     bool judgesByLevel() const noexcept { return confirmLevel > 0.0; }
     /** The level at which a sound that matches the drum reaches the threshold. */
     double thresholdLevel() const noexcept { return thresholdLin / matchingKeyGain; }
-    void stepCheckingByLevel() noexcept;
+    void stepCheckingByLevel (const ExpanderInputs& in) noexcept;
+    bool knownAsBleed (const ExpanderInputs& in) const noexcept;
     void holdUnconfirmedBands() noexcept;
     void stepRejecting() noexcept;
     void acceptHit (HitState next, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;

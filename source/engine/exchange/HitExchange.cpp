@@ -14,6 +14,8 @@ namespace
     constexpr int peerGateInterval = 32;
     constexpr double staleSlotSeconds = 0.1;
     constexpr double hitTimeDelaySeconds = 0.015;
+    /** A hit's analysis window: by its end the match describes the hit. */
+    constexpr double matchSettleSeconds = 0.015;
     constexpr double sourceLevelSeconds = 0.05;
     constexpr double gateOpenValue = 0.5;
     constexpr double hitEventMinimumMatch = 0.65;
@@ -50,6 +52,7 @@ void HitExchange::prepare (double newSampleRate, std::int32_t newIdHash) noexcep
     idHash = newIdHash;
     staleSlotSamples = (int) (staleSlotSeconds * sampleRate);
     hitTimeDelaySamples = (int) (hitTimeDelaySeconds * sampleRate);
+    matchSettleSamples = (int) (matchSettleSeconds * sampleRate);
     remoteHits.prepare (sampleRate);
     reset();
 }
@@ -260,6 +263,7 @@ void HitExchange::publishGate (const ExchangeGateSample& s) noexcept
     if (s.hitInProgress)
         hitPeakEnvelope = std::max (hitPeakEnvelope, s.env);
     followPendingHit (s);
+    lastSampleClock = s.sampleClock;
 
     writeGateState (s);
     recordHitTime (s);
@@ -282,36 +286,39 @@ void HitExchange::rememberHitStart (const ExchangeGateSample& s) noexcept
 {
     lastOwnHitStartClock = s.sampleClock;
     hitPeakEnvelope = s.env;
-    if (pendingHit.confirmed)
-        return; // one hit event per block: the first confirmed hit is still to be posted
-    pendingHit = { true, false, clockAtBlockStart + s.index, s.acceptMatch };
+    pendingHit = { true, false, clockAtBlockStart + s.index, s.sampleClock, s.acceptMatch };
 }
 
 void HitExchange::followPendingHit (const ExchangeGateSample& s) noexcept
 {
-    if (! pendingHit.active || pendingHit.confirmed)
+    if (! pendingHit.active)
         return;
 
     if (! s.hitInProgress)
     {
-        pendingHit.active = false; // rejected
+        // Rejected by the check, or over: a confirmed hit keeps the match it reached.
+        pendingHit.active = pendingHit.confirmed;
         return;
     }
-    if (s.hitConfirmed)
-    {
-        // The match at the start still described the sound before; by now it hears the hit.
-        pendingHit.confirmed = true;
+
+    pendingHit.confirmed = pendingHit.confirmed || s.hitConfirmed;
+    // The match at the start still described the sound before; within the hit's analysis
+    // window it comes to hear the hit itself.
+    if (s.sampleClock - pendingHit.startClock <= matchSettleSamples)
         pendingHit.match = std::max (pendingHit.match, s.match);
-    }
 }
 
 void HitExchange::postConfirmedHit() noexcept
 {
-    if (! pendingHit.confirmed)
+    if (! pendingHit.active || ! pendingHit.confirmed)
         return;
-    if (pendingHit.match >= hitEventMinimumMatch && isActive())
+
+    const bool matched = pendingHit.match >= hitEventMinimumMatch;
+    const bool settled = lastSampleClock - pendingHit.startClock > matchSettleSamples;
+    if (matched && isActive())
         post (HitEvent::hit, pendingHit.time, pendingHit.match, hitPeakEnvelope);
-    pendingHit = {};
+    if (matched || settled)
+        pendingHit = {};
 }
 
 void HitExchange::writeGateState (const ExchangeGateSample& s) noexcept

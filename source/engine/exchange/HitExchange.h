@@ -145,6 +145,7 @@ private:
     // Constants of the rate
     int staleSlotSamples = 0;
     int hitTimeDelaySamples = 0;
+    int matchSettleSamples = 0;
     int claimQuietSamples = 3839;
     double sourceLevelCoefficient = 0.0;
 
@@ -180,14 +181,16 @@ private:
     bool hitTimeBaseChanged = false;
     double hitPeakEnvelope = 0.0;
 
-    /** The latest own hit, told to the others only once its check has confirmed it: an opening
-        that the check rejects was bleed, and reporting it would make the other instances take
-        their own drum's hits for bleed. */
+    /** The latest own hit, told to the others once its check has confirmed it and its match,
+        within its analysis window, says it is this drum: an opening that the check rejects was
+        bleed, and reporting it would make the other instances take their own hits for bleed. */
     struct PendingHit
     {
         bool active = false, confirmed = false;
         std::int64_t time = 0; ///< shared clock at the hit start
-        double match = 0.0;
+        std::int64_t startClock = 0; ///< own sample clock at the hit start
+        double match = 0.0; ///< the best match within the analysis window
     } pendingHit;
+    std::int64_t lastSampleClock = 0;
 };
 } // namespace hoopvane

@@ -94,6 +94,12 @@ void BleedProfile::takeSnapshot (const BandValues& fastEnergy, double level, dou
     snapshot = { fastEnergy, level, confidence, age, true, eventTime };
 }
 
+void BleedProfile::followSnapshotPeak (double level, std::int64_t eventTime) noexcept
+{
+    if (snapshot.pending && snapshot.eventTime == eventTime)
+        snapshot.level = std::max (snapshot.level, level);
+}
+
 void BleedProfile::updateWhenDue() noexcept
 {
     if (! snapshot.pending || samplesSinceUpdate < updateSpacingSamples)

@@ -93,6 +93,10 @@ struct BleedProfile
     // Learning steps [audio thread]
     void measureDelay (int age, std::int64_t eventTime) noexcept;
     void takeSnapshot (const BandValues& fastEnergy, double level, double confidence, int age, std::int64_t eventTime) noexcept;
+    /** The bleed goes on rising after it arrives: while the same remote hit's bleed is still
+        near its arrival, the snapshot's level follows its peak, so the learned level ratio is
+        the bleed's and the own-hit veto does not fire on the bleed itself. */
+    void followSnapshotPeak (double level, std::int64_t eventTime) noexcept;
     /** Folds a pending snapshot in once enough time has passed since the last update. */
     void updateWhenDue() noexcept;
     void ageBy (int numSamples) noexcept;

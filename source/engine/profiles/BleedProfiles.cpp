@@ -14,6 +14,7 @@ namespace
     constexpr double arrivalLevel = 0.04; // the own envelope crossing it marks the bleed's arrival
     constexpr double audibleLevel = 0.02;
     constexpr int snapshotTolerance = 48; // samples around the learned delay
+    constexpr int peakWindow = 480; // samples after the arrival in which the bleed peaks
 
     // This instance is quiet enough to hear bleed: long after its own hit, or well below it.
     constexpr std::int64_t quietAfterOwnHit = 4800, decayedAfterOwnHit = 480;
@@ -283,9 +284,16 @@ void BleedProfiles::learnFrom (SlotTrack& track,
         p.measureDelay (age, eventTime);
 
     if (in.fastEnergy != nullptr && std::abs (age - p.delaySamples) <= snapshotTolerance && p.snapshot.eventTime != eventTime)
+    {
+        p.updateWhenDue(); // the last hit's snapshot, if it is still waiting
         p.takeSnapshot (*in.fastEnergy, in.env, slot.confidence, age, eventTime);
+    }
 
-    p.updateWhenDue();
+    // The update waits for the bleed's peak to have passed.
+    if (age - p.delaySamples <= peakWindow)
+        p.followSnapshotPeak (in.env, eventTime);
+    else
+        p.updateWhenDue();
 }
 
 const BleedProfile* BleedProfiles::profileOf (SlotTrack& track) noexcept

@@ -305,6 +305,7 @@ TEST_F (SharedExchangeTest, OnlyConfirmedHitsAreReportedAtTheirStart)
         {
             ExchangeGateSample s;
             s.index = i;
+            s.sampleClock = SharedClock::get().now() + i;
             s.env = 0.3;
             s.hitStarted = i == 10;
             s.acceptMatch = 0.6;
