@@ -28,6 +28,16 @@ target_sources(Hoopvane PRIVATE
     source/processor/MessageThreadDuties.cpp
     source/processor/ParameterLayout.cpp
     source/processor/ParameterSnapshotReader.cpp
+    source/processor/SafeParameters.cpp
+    source/processor/state/ByteBlockText.cpp
+    source/processor/state/NumberText.cpp
+    source/processor/state/ParameterSanitiser.cpp
+    source/processor/state/ProcessorState.cpp
+    source/processor/state/StateBinary.cpp
+    source/processor/state/StateBlocks.cpp
+    source/processor/state/StateDocumentReader.cpp
+    source/processor/state/StateDocumentWriter.cpp
+    source/processor/state/StateSaving.cpp
     source/editor/HoopvaneEditor.cpp)
 
 target_include_directories(Hoopvane PUBLIC ${CMAKE_SOURCE_DIR}/source)

@@ -6,6 +6,11 @@
 #include "editor/HoopvaneEditor.h"
 #include "link/InstanceHash.h"
 #include "link/SharedInstanceRegistry.h"
+#include "state/ParameterSanitiser.h"
+#include "state/StateBinary.h"
+#include "state/StateDocumentReader.h"
+#include "state/StateDocumentWriter.h"
+#include "state/StateSaving.h"
 
 namespace
 {
@@ -77,6 +82,9 @@ void HoopvaneAudioProcessor::registerWithInstanceRegistry()
     const auto snarePosition = (int) parameterState.getRawParameterValue (hoopvane::paramId::snarePos)->load();
     registry.registerInstance (idView(), instanceName.toStdString(), hoopvane::toIndex (engine.getPreparedMode()), snarePosition);
 
+    // A name typed before the registration (or restored as typed) stays the user's.
+    if (userNamed)
+        registry.setUserName (idView(), instanceName.toStdString());
     if (sameSourcePartner.isNotEmpty())
         registry.setSameSourcePartner (idHash, sameSourcePartner.toStdString());
     if (sessionGroupID != 0)
@@ -193,26 +201,28 @@ juce::AudioProcessorEditor* HoopvaneAudioProcessor::createEditor()
 
 void HoopvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const auto state = parameterState.copyState();
-    if (auto xml = state.createXml())
-    {
-        xml->setAttribute ("stateVersion", 2);
-        xml->setAttribute ("instanceName", instanceName);
-        copyXmlToBinary (*xml, destination);
-    }
+    const auto saved = collectStateToSave();
+    if (const auto document = hoopvane::state::writeStateDocument (parameterState.copyState(), saved))
+        hoopvane::state::writeStateBlob (*document, destination);
 }
 
 void HoopvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (hoopvane::parameterStateType))
+    // A project file may come from anyone: nothing of it is used before it has been checked.
+    const auto document = hoopvane::state::parseStateBlob (data, sizeInBytes);
+    if (document == nullptr)
         return;
 
-    parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+    if (const auto restored = hoopvane::state::readStateDocument (*document, *this))
+        applyRestoredState (*restored);
+}
 
-    const auto name = xml->getStringAttribute ("instanceName");
-    if (name.isNotEmpty())
-        instanceName = name;
+void HoopvaneAudioProcessor::renameByUser (const juce::String& name)
+{
+    instanceName = name;
+    userNamed = true;
+    if (instanceId.isNotEmpty())
+        hoopvane::SharedInstanceRegistry::get().setUserName (idView(), name.toStdString());
 }
 
 //==============================================================================
