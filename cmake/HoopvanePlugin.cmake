@@ -2,6 +2,7 @@ set(HOOPVANE_COMPANY_WEBSITE "https://tarvex.audio")
 set(HOOPVANE_LV2_URI "${HOOPVANE_COMPANY_WEBSITE}/plugins/hoopvane")
 
 include(${CMAKE_CURRENT_LIST_DIR}/HoopvaneLv2Client.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HoopvaneVst3Client.cmake)
 
 juce_add_plugin(Hoopvane
     PRODUCT_NAME "Hoopvane"

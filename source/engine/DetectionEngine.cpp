@@ -563,6 +563,9 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 
 void DetectionEngine::endBlock() noexcept
 {
+    // A learning that ended inside this block is saved from now on, not from the next phase 0.
+    if (learning.isLearned() != lastLearned)
+        publishForSaving();
     endContextBlock();
     // The profiles tell remote hits apart by their age: they age in step with the slots.
     bleedProfiles.endBlock (blockLength);

@@ -56,8 +56,12 @@ int nestingDepth (const char* text, std::size_t n) noexcept
 
         if (next == '/')
             --depth;
-        else if (next != '?' && text[end - 1] != '/')
-            deepest = std::max (deepest, ++depth);
+        else if (next != '?')
+        {
+            deepest = std::max (deepest, depth + 1);
+            if (text[end - 1] != '/')
+                ++depth;
+        }
         i = end;
     }
     return deepest;
