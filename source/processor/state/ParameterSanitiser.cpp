@@ -70,9 +70,18 @@ std::vector<ParameterValue> readParameterValues (const juce::XmlElement& root, j
 
 void applyParameterValues (juce::AudioProcessorValueTreeState& parameterState, const std::vector<ParameterValue>& values)
 {
+    // The children keep the order the framework gave them, so a restore followed by a save
+    // writes the same bytes.
     juce::ValueTree tree (parameterState.state.getType());
+    const auto add = [&tree] (const ParameterValue& v)
+    { tree.appendChild (juce::ValueTree (tag::param, { { "id", v.id }, { "value", v.value } }), nullptr); };
+    for (const auto& child : parameterState.state)
+        for (const auto& v : values)
+            if (child.hasType (tag::param) && child.getProperty ("id").toString() == v.id && ! tree.getChildWithProperty ("id", v.id).isValid())
+                add (v);
     for (const auto& v : values)
-        tree.appendChild (juce::ValueTree (tag::param, { { "id", v.id }, { "value", v.value } }), nullptr);
+        if (! tree.getChildWithProperty ("id", v.id).isValid())
+            add (v);
     parameterState.replaceState (tree);
 
     for (const auto& v : values)
