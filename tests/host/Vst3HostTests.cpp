@@ -261,7 +261,8 @@ TEST (Vst3Host, StateWithALyingPrivateTrailerIsIgnored)
     ASSERT_NE (plugin, nullptr);
     plugin->getParameters()[0]->setValueNotifyingHost (0.25f);
 
-    const juce::uint64 claimedSizes[] = { 6, 7, 8, 100, 4096, 0x7fffffffu, 0xffffffffu, 0x8000000000000000u, ~(juce::uint64) 0 };
+    // 2^32 - 1000 once made the wrapper pass a length of 997 bytes for these 28.
+    const juce::uint64 claimedSizes[] = { 6, 7, 8, 100, 4096, 0x7fffffffu, 0xfffffc18u, 0xffffffffu, 0x8000000000000000u, ~(juce::uint64) 0 };
     for (const auto claimed : claimedSizes)
     {
         juce::MemoryOutputStream state; // 28 bytes: five of state, then the trailer
