@@ -68,7 +68,8 @@ juce::String validFingerprintBytes (std::size_t n)
     const double half = 0.5;
     std::memcpy (bytes.data(), &half, 8);
     std::memcpy (bytes.data() + 88, &half, 8);
-    bytes[96] = 1;
+    if (n > 96)
+        bytes[96] = 1; // valid
     return hoopvane::state::encodeByteBlock (bytes.data(), n);
 }
 
@@ -167,6 +168,8 @@ const BadInput badInputs[] = {
     { "name of 40 characters", [] { return withName (40); }, Expect::checked, [] (auto& p) { EXPECT_EQ (p.getInstanceName(), juce::String::repeatedString ("N", 28)); } },
     { "negative group", [] { auto d = knownDocument(); d->setAttribute ("sessionGroupID", -4); return blobOf (*d); } },
 };
+
+void PrintTo (const BadInput& c, std::ostream* os) { *os << c.what; }
 
 class StateBadInput : public StateTest, public ::testing::WithParamInterface<BadInput>
 {

@@ -61,6 +61,11 @@ struct RoundTripCase
     double sampleRate;
 };
 
+void PrintTo (const RoundTripCase& c, std::ostream* os)
+{
+    *os << (c.restoreBeforePreparation ? "restore, prepare " : "prepare, restore ") << c.sampleRate;
+}
+
 class StateRoundTrip : public StateTest, public ::testing::WithParamInterface<RoundTripCase>
 {
 };
@@ -114,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P (HostOrdersAndRates,
                           ::testing::Values (RoundTripCase { true, 44100.0 },
                                              RoundTripCase { false, 44100.0 },
                                              RoundTripCase { true, 96000.0 },
-                                             RoundTripCase { false, 96000.0 }));
+                                             RoundTripCase { false, 96000.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.restoreBeforePreparation ? "RestoreThenPrepare" : "PrepareThenRestore") + std::to_string ((int) info.param.sampleRate); });
 
 // The learned statistics travel with the fingerprint: a reloaded instance judges hits as before.
 TEST_F (StateTest, LearnedStatisticsSurviveTheRoundTrip)
