@@ -15,24 +15,24 @@ namespace
     void addFloat (Layout& layout, const char* id, const char* name, float min, float max, float step, float skew, float defaultValue)
     {
         layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, parameterVersionHint },
-                                                                 name,
-                                                                 juce::NormalisableRange<float> (min, max, step, skew),
-                                                                 defaultValue));
+                                                            name,
+                                                            juce::NormalisableRange<float> (min, max, step, skew),
+                                                            defaultValue));
     }
 
     void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
     {
         layout.add (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, parameterVersionHint },
-                                                                  name,
-                                                                  choices,
-                                                                  defaultIndex));
+                                                             name,
+                                                             choices,
+                                                             defaultIndex));
     }
 
     void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
     {
         layout.add (std::make_unique<SnappedBoolParameter> (juce::ParameterID { id, parameterVersionHint },
-                                                                name,
-                                                                defaultValue));
+                                                            name,
+                                                            defaultValue));
     }
 } // namespace
 

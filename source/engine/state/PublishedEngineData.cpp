@@ -21,7 +21,8 @@ void ProfileSourceNames::remember (std::int32_t hash, const char* name) noexcept
         return;
 
     auto* end = entries.begin() + count;
-    auto* entry = std::find_if (entries.begin(), end, [hash] (const Entry& e) { return e.hash == hash; });
+    auto* entry = std::find_if (entries.begin(), end, [hash] (const Entry& e)
+                                { return e.hash == hash; });
     if (entry == end)
     {
         if (count < (int) entries.size())

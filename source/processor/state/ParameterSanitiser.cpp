@@ -54,7 +54,8 @@ std::vector<ParameterValue> currentParameterValues (juce::AudioProcessor& proces
 std::vector<ParameterValue> readParameterValues (const juce::XmlElement& root, juce::AudioProcessor& processor)
 {
     std::map<juce::String, bool> known;
-    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { known[p.paramID] = true; });
+    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
+                            { known[p.paramID] = true; });
     const auto saved = valuesByKnownId (root, known);
 
     auto values = currentParameterValues (processor);
@@ -63,8 +64,7 @@ std::vector<ParameterValue> readParameterValues (const juce::XmlElement& root, j
                             {
                                 if (const auto it = saved.find (p.paramID); it != saved.end())
                                     values[i].value = legalValue (p, it->second);
-                                ++i;
-                            });
+                                ++i; });
     return values;
 }
 

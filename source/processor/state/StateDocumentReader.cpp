@@ -1,12 +1,12 @@
 #include "StateDocumentReader.h"
 
 #include "NumberText.h"
-#include "processor/ParameterIds.h"
-#include "processor/ParameterLayout.h"
 #include "ParameterSanitiser.h"
 #include "StateBlocks.h"
 #include "engine/state/LearnedStatisticsFields.h"
 #include "link/EntrySnapshot.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 
@@ -43,8 +43,7 @@ namespace
                                      if (const auto v = parseFiniteNumber (element.getStringAttribute (name)))
                                          value = (std::remove_reference_t<decltype (value)>) std::clamp (*v, low, high);
                                      else
-                                         readable = false;
-                                 });
+                                         readable = false; });
         return readable ? std::optional<LearnedStatistics> (statistics) : std::nullopt;
     }
 

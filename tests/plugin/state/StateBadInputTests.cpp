@@ -125,48 +125,120 @@ struct BadInput
 };
 
 const BadInput badInputs[] = {
-    { "empty", [] { return juce::MemoryBlock(); } },
-    { "8 bytes", [] { return rawBytes (std::string ("VC2!\x10\0\0\0", 8)); } },
-    { "wrong magic", [] { auto b = knownState(); static_cast<char*> (b.getData())[0] = 'X'; return b; } },
-    { "truncated XML", [] { auto b = knownState(); const auto half = (juce::uint32) b.getSize() / 2; b.setSize (half); static_cast<juce::uint32*> (b.getData())[1] = half - 8; return b; } },
-    { "wrong root", [] { return withHeader ("<OTHER_PLUGIN/>", 15); } },
-    { "length past the data", [] { return withHeader ("<HOOPVANE_PARAMS/>", 100000); } },
-    { "length 2^32-1", [] { return withHeader ("<HOOPVANE_PARAMS/>", 0xffffffffu); } },
-    { "negative host size", [] { return knownState(); }, Expect::unchanged, nullptr, -1 },
-    { "host size past 2 MB", [] { auto b = knownState(); b.setSize (3 * 1024 * 1024, true); return b; } },
-    { "private trailer claiming 1 GB", [] { return withTrailer (knownState(), 1u << 30); } },
-    { "private trailer claiming 2^64-1", [] { return withTrailer (withHeader ("<a/>", 4), ~(juce::uint64) 0); } },
-    { "nesting 100000 deep", [] { return nested (100000); } },
-    { "nesting 9 deep", [] { return nested (8); } },
-    { "DTD with entities", [] { const std::string t = "<!DOCTYPE HOOPVANE_PARAMS [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><HOOPVANE_PARAMS instanceName=\"&b;\"/>"; return withHeader (t, (juce::uint32) t.size()); } },
-    { "invalid UTF-8", [] { const std::string t = "<HOOPVANE_PARAMS instanceName=\"\xff\xfe\"/>"; return withHeader (t, (juce::uint32) t.size()); } },
-    { "64 MB name", [] { return withName (64u * 1024 * 1024); } },
-    { "short fingerprint block", [] { return withFingerprintData (validFingerprintBytes (96)); } },
-    { "long fingerprint block", [] { return withFingerprintData (validFingerprintBytes (142)); } },
-    { "fingerprint count with too few characters", [] { return withFingerprintData (validFingerprintBytes (141).dropLastCharacters (3)); } },
-    { "fingerprint negative size prefix", [] { return withFingerprintData ("-141." + validFingerprintBytes (141).fromFirstOccurrenceOf (".", false, false)); } },
-    { "fingerprint huge size prefix", [] { return withFingerprintData ("4294967437." + validFingerprintBytes (141).fromFirstOccurrenceOf (".", false, false)); } },
-    { "fingerprint NaN", [] { std::vector<std::uint8_t> b (141, 0xff); b[96] = 1; return withFingerprintData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
-    { "short profile block", [] { std::vector<std::uint8_t> b (128, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
-    { "long profile block", [] { std::vector<std::uint8_t> b (130, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
-    { "profile NaN", [] { std::vector<std::uint8_t> b (129, 0xff); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
-    { "NaN parameter", [] { return withParam ("SENS", "nan"); } },
-    { "inf parameter", [] { return withParam ("SENS", "inf"); } },
-    { "-inf parameter", [] { return withParam ("RANGE", "-inf"); } },
-    { "word for a parameter", [] { return withParam ("SUSTAIN", "abc"); } },
-    { "empty parameter", [] { return withParam ("CONTEXT", ""); } },
-    { "number with junk", [] { return withParam ("SENS", "0.5abc"); } },
-    { "-1 for a switch", [] { return withParam ("LINK", "-1"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (rawValue (p, "LINK"), 0.0f); } },
-    { "0.3 for a switch", [] { return withParam ("BYPASS", "0.3"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (p.getParameterState().getParameter ("BYPASS")->getValue(), 0.0f); } },
-    { "sensitivity 1e30", [] { return withParam ("SENS", "1e30"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (rawValue (p, "SENS"), 1.0f); } },
-    { "mode 7", [] { return withParam ("MODE", "7"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (rawValue (p, "MODE"), 2.0f); } },
-    { "mode -3", [] { return withParam ("MODE", "-3"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (rawValue (p, "MODE"), 0.0f); } },
-    { "HPF 1.5 Hz off step", [] { return withParam ("OUT_HPF_FREQ", "100.4"); }, Expect::checked, [] (auto& p) { EXPECT_EQ (rawValue (p, "OUT_HPF_FREQ"), 100.0f); } },
-    { "profile mode 9", [] { std::vector<std::uint8_t> b (129, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size()), 9); }, Expect::checked, [] (auto& p) { EXPECT_EQ (document (save (p))->getChildByName ("BleedProfiles")->getChildElement (0)->getIntAttribute ("mode"), 2); } },
-    { "100000 unknown children", [] { return withUnknownChildren (100000); } },
-    { "stateVersion 999", [] { auto d = knownDocument(); d->setAttribute ("stateVersion", 999); d->setAttribute ("instanceName", "Newer"); return blobOf (*d); }, Expect::checked, [] (auto& p) { EXPECT_EQ (p.getInstanceName(), "Newer"); } },
-    { "name of 40 characters", [] { return withName (40); }, Expect::checked, [] (auto& p) { EXPECT_EQ (p.getInstanceName(), juce::String::repeatedString ("N", 28)); } },
-    { "negative group", [] { auto d = knownDocument(); d->setAttribute ("sessionGroupID", -4); return blobOf (*d); } },
+    { "empty", []
+      { return juce::MemoryBlock(); } },
+    { "8 bytes", []
+      { return rawBytes (std::string ("VC2!\x10\0\0\0", 8)); } },
+    { "wrong magic", []
+      { auto b = knownState(); static_cast<char*> (b.getData())[0] = 'X'; return b; } },
+    { "truncated XML", []
+      { auto b = knownState(); const auto half = (juce::uint32) b.getSize() / 2; b.setSize (half); static_cast<juce::uint32*> (b.getData())[1] = half - 8; return b; } },
+    { "wrong root", []
+      { return withHeader ("<OTHER_PLUGIN/>", 15); } },
+    { "length past the data", []
+      { return withHeader ("<HOOPVANE_PARAMS/>", 100000); } },
+    { "length 2^32-1", []
+      { return withHeader ("<HOOPVANE_PARAMS/>", 0xffffffffu); } },
+    { "negative host size", []
+      { return knownState(); },
+      Expect::unchanged,
+      nullptr,
+      -1 },
+    { "host size past 2 MB", []
+      { auto b = knownState(); b.setSize (3 * 1024 * 1024, true); return b; } },
+    { "private trailer claiming 1 GB", []
+      { return withTrailer (knownState(), 1u << 30); } },
+    { "private trailer claiming 2^64-1", []
+      { return withTrailer (withHeader ("<a/>", 4), ~(juce::uint64) 0); } },
+    { "nesting 100000 deep", []
+      { return nested (100000); } },
+    { "nesting 9 deep", []
+      { return nested (8); } },
+    { "DTD with entities", []
+      { const std::string t = "<!DOCTYPE HOOPVANE_PARAMS [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><HOOPVANE_PARAMS instanceName=\"&b;\"/>"; return withHeader (t, (juce::uint32) t.size()); } },
+    { "invalid UTF-8", []
+      { const std::string t = "<HOOPVANE_PARAMS instanceName=\"\xff\xfe\"/>"; return withHeader (t, (juce::uint32) t.size()); } },
+    { "64 MB name", []
+      { return withName (64u * 1024 * 1024); } },
+    { "short fingerprint block", []
+      { return withFingerprintData (validFingerprintBytes (96)); } },
+    { "long fingerprint block", []
+      { return withFingerprintData (validFingerprintBytes (142)); } },
+    { "fingerprint count with too few characters", []
+      { return withFingerprintData (validFingerprintBytes (141).dropLastCharacters (3)); } },
+    { "fingerprint negative size prefix", []
+      { return withFingerprintData ("-141." + validFingerprintBytes (141).fromFirstOccurrenceOf (".", false, false)); } },
+    { "fingerprint huge size prefix", []
+      { return withFingerprintData ("4294967437." + validFingerprintBytes (141).fromFirstOccurrenceOf (".", false, false)); } },
+    { "fingerprint NaN", []
+      { std::vector<std::uint8_t> b (141, 0xff); b[96] = 1; return withFingerprintData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
+    { "short profile block", []
+      { std::vector<std::uint8_t> b (128, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
+    { "long profile block", []
+      { std::vector<std::uint8_t> b (130, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
+    { "profile NaN", []
+      { std::vector<std::uint8_t> b (129, 0xff); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size())); } },
+    { "NaN parameter", []
+      { return withParam ("SENS", "nan"); } },
+    { "inf parameter", []
+      { return withParam ("SENS", "inf"); } },
+    { "-inf parameter", []
+      { return withParam ("RANGE", "-inf"); } },
+    { "word for a parameter", []
+      { return withParam ("SUSTAIN", "abc"); } },
+    { "empty parameter", []
+      { return withParam ("CONTEXT", ""); } },
+    { "number with junk", []
+      { return withParam ("SENS", "0.5abc"); } },
+    { "-1 for a switch", []
+      { return withParam ("LINK", "-1"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (rawValue (p, "LINK"), 0.0f); } },
+    { "0.3 for a switch", []
+      { return withParam ("BYPASS", "0.3"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (p.getParameterState().getParameter ("BYPASS")->getValue(), 0.0f); } },
+    { "sensitivity 1e30", []
+      { return withParam ("SENS", "1e30"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (rawValue (p, "SENS"), 1.0f); } },
+    { "mode 7", []
+      { return withParam ("MODE", "7"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (rawValue (p, "MODE"), 2.0f); } },
+    { "mode -3", []
+      { return withParam ("MODE", "-3"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (rawValue (p, "MODE"), 0.0f); } },
+    { "HPF 1.5 Hz off step", []
+      { return withParam ("OUT_HPF_FREQ", "100.4"); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (rawValue (p, "OUT_HPF_FREQ"), 100.0f); } },
+    { "profile mode 9", []
+      { std::vector<std::uint8_t> b (129, 0); return withProfileData (hoopvane::state::encodeByteBlock (b.data(), b.size()), 9); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (document (save (p))->getChildByName ("BleedProfiles")->getChildElement (0)->getIntAttribute ("mode"), 2); } },
+    { "100000 unknown children", []
+      { return withUnknownChildren (100000); } },
+    { "stateVersion 999", []
+      { auto d = knownDocument(); d->setAttribute ("stateVersion", 999); d->setAttribute ("instanceName", "Newer"); return blobOf (*d); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (p.getInstanceName(), "Newer"); } },
+    { "name of 40 characters", []
+      { return withName (40); },
+      Expect::checked,
+      [] (auto& p)
+      { EXPECT_EQ (p.getInstanceName(), juce::String::repeatedString ("N", 28)); } },
+    { "negative group", []
+      { auto d = knownDocument(); d->setAttribute ("sessionGroupID", -4); return blobOf (*d); } },
 };
 
 void PrintTo (const BadInput& c, std::ostream* os) { *os << c.what; }

@@ -113,15 +113,42 @@ TEST (StateFormat, FingerprintValuesAreValidatedAndClamped)
     };
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { "NaN band", [=] (auto& f) { f.band1k = nan; }, [] (auto& r) { return ! r.has_value(); } },
-        { "infinite level", [] (auto& f) { f.hitLevel = HUGE_VAL; }, [] (auto& r) { return ! r.has_value(); } },
-        { "NaN zoom", [=] (auto& f) { f.zoomReference[3] = nan; }, [] (auto& r) { return ! r.has_value(); } },
-        { "band above 1", [] (auto& f) { f.band63 = 7.0; }, [] (auto& r) { return r && r->band63 == 1.0; } },
-        { "negative band", [] (auto& f) { f.band2k = -3.0; }, [] (auto& r) { return r && r->band2k == 0.0; } },
-        { "dominant 9", [] (auto& f) { f.dominantLowBand = 9; }, [] (auto& r) { return r && r->dominantLowBand == 3; } },
-        { "dominant -7", [] (auto& f) { f.dominantLowBand = -7; }, [] (auto& r) { return r && r->dominantLowBand == -1; } },
-        { "no level", [] (auto& f) { f.hitLevel = 0.0; }, [] (auto& r) { return r && ! r->valid; } },
-        { "no spectrum", [] (auto& f) { f.setBands ({}); }, [] (auto& r) { return r && ! r->valid; } },
+        { "NaN band", [=] (auto& f)
+          { f.band1k = nan; },
+          [] (auto& r)
+          { return ! r.has_value(); } },
+        { "infinite level", [] (auto& f)
+          { f.hitLevel = HUGE_VAL; },
+          [] (auto& r)
+          { return ! r.has_value(); } },
+        { "NaN zoom", [=] (auto& f)
+          { f.zoomReference[3] = nan; },
+          [] (auto& r)
+          { return ! r.has_value(); } },
+        { "band above 1", [] (auto& f)
+          { f.band63 = 7.0; },
+          [] (auto& r)
+          { return r && r->band63 == 1.0; } },
+        { "negative band", [] (auto& f)
+          { f.band2k = -3.0; },
+          [] (auto& r)
+          { return r && r->band2k == 0.0; } },
+        { "dominant 9", [] (auto& f)
+          { f.dominantLowBand = 9; },
+          [] (auto& r)
+          { return r && r->dominantLowBand == 3; } },
+        { "dominant -7", [] (auto& f)
+          { f.dominantLowBand = -7; },
+          [] (auto& r)
+          { return r && r->dominantLowBand == -1; } },
+        { "no level", [] (auto& f)
+          { f.hitLevel = 0.0; },
+          [] (auto& r)
+          { return r && ! r->valid; } },
+        { "no spectrum", [] (auto& f)
+          { f.setBands ({}); },
+          [] (auto& r)
+          { return r && ! r->valid; } },
     };
     for (const auto& c : cases)
     {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/state/LearnedStatisticsFields.h"
 #include "link/SharedInstanceRegistry.h"
 #include "processor/HoopvaneAudioProcessor.h"
 #include "processor/state/StateBinary.h"
 #include "processor/state/StateBlocks.h"
-#include "engine/state/LearnedStatisticsFields.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ inline bool sameBits (const hoopvane::Fingerprint& a, const hoopvane::Fingerprin
 inline std::vector<double> statisticValues (const hoopvane::LearnedStatistics& s)
 {
     std::vector<double> values;
-    hoopvane::forEachLearnedStatistic (s, [&] (const char*, const auto& v, double, double) { values.push_back ((double) v); });
+    hoopvane::forEachLearnedStatistic (s, [&] (const char*, const auto& v, double, double)
+                                       { values.push_back ((double) v); });
     return values;
 }
 
