@@ -2,6 +2,7 @@ set(HOOPVANE_COMPANY_WEBSITE "https://tarvex.audio")
 set(HOOPVANE_LV2_URI "${HOOPVANE_COMPANY_WEBSITE}/plugins/hoopvane")
 
 include(${CMAKE_CURRENT_LIST_DIR}/HoopvaneLv2Client.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HoopvaneVst3Client.cmake)
 
 juce_add_plugin(Hoopvane
     PRODUCT_NAME "Hoopvane"
@@ -28,6 +29,16 @@ target_sources(Hoopvane PRIVATE
     source/processor/MessageThreadDuties.cpp
     source/processor/ParameterLayout.cpp
     source/processor/ParameterSnapshotReader.cpp
+    source/processor/SafeParameters.cpp
+    source/processor/state/ByteBlockText.cpp
+    source/processor/state/NumberText.cpp
+    source/processor/state/ParameterSanitiser.cpp
+    source/processor/state/ProcessorState.cpp
+    source/processor/state/StateBinary.cpp
+    source/processor/state/StateBlocks.cpp
+    source/processor/state/StateDocumentReader.cpp
+    source/processor/state/StateDocumentWriter.cpp
+    source/processor/state/StateSaving.cpp
     source/editor/DialSection.cpp
     source/editor/EditorLayout.cpp
     source/editor/HeaderSection.cpp

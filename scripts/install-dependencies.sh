@@ -13,7 +13,8 @@ packages=(
     xvfb xauth                     # a display for pluginval's editor tests
     googletest libgtest-dev libbenchmark-dev
     lilv-utils liblilv-dev         # lv2info and lilv: how Linux hosts discover and run the LV2 bundle
-    patch                          # applies the project's fixes to JUCE's LV2 wrapper
+    patch                          # applies the project's fixes to JUCE's LV2 and VST3 wrappers
+    xvfb xauth                     # a display for the editor tests of the plug-in validators
     hydrogen-drumkits              # recorded drum samples for the demo session
 )
 

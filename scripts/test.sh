@@ -14,4 +14,13 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOOPVANE_THREAD_SAN
 cmake --build build-tsan --parallel "$(nproc)" --target hoopvane_engine_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -R Concurrency
 
+# A one-minute smoke run of the state fuzzer, when the run has time left for its build (CI stops
+# a run after 90 minutes; the sanitised build takes a few on two cores).
+fuzz_budget_seconds=$((50 * 60))
+if ((SECONDS < fuzz_budget_seconds)); then
+    bash scripts/fuzz-state.sh 60
+else
+    echo "state fuzzer smoke run skipped: ${SECONDS} s have passed, more than ${fuzz_budget_seconds} s"
+fi
+
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

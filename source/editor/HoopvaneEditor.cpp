@@ -236,8 +236,6 @@ void HoopvaneEditor::rename (const juce::String& targetId, const juce::String& n
     }
 
     processor.setInstanceName (newName, true);
-    if (processor.getInstanceId().isNotEmpty())
-        registry.setUserName (view (processor.getInstanceId()), view (newName));
 }
 
 //==============================================================================

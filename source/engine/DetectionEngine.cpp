@@ -13,13 +13,17 @@ namespace
     constexpr double noKickCoincidence = -1.0;
 } // namespace
 
-DetectionEngine::DetectionEngine() = default;
+DetectionEngine::DetectionEngine()
+{
+    publishForSaving();
+}
 
 //==============================================================================
 int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std::int32_t idHash)
 {
     sampleRate = newSampleRate;
     maximumBlockSize = newMaximumBlockSize;
+    applyRestore (RestoreMailbox::anyMode);
     modeTable = &ModeTable::forMode (preparedMode);
 
     dcBlocker.prepare (sampleRate);
@@ -93,6 +97,7 @@ void DetectionEngine::discardLearning() noexcept
 //==============================================================================
 void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) noexcept
 {
+    applyRestore (toIndex (drumModeFromIndex (parameters.mode)));
     block = BlockValues::derive (parameters, playheadSamples);
     blockLength = numSamples;
     blockSustainMs = block.sustainMs;
@@ -118,7 +123,10 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     runLearningStateMachine();
     configureExpander();
     if (phaseZeroWork)
+    {
         publishFingerprint();
+        publishForSaving();
+    }
     beginToneBlock();
     beginContextBlock();
     // The side-chain level board joins here.
@@ -148,6 +156,40 @@ void DetectionEngine::applyRequests() noexcept
 {
     learning.applyRequestedReset();
     bleedProfiles.applyRequests (&peerLink.getPeerSet());
+}
+
+void DetectionEngine::applyRestore (int requiredMode) noexcept
+{
+    if (! restoreMailbox.take (restoreScratch, requiredMode))
+        return;
+
+    // The restore carries its own drum mode, so it is no mode change that would discard it.
+    const auto& r = restoreScratch;
+    if (r.mode != preparedMode)
+    {
+        preparedMode = r.mode;
+        modeTable = &ModeTable::forMode (r.mode);
+        detector.setMode (r.mode);
+        context.setMode (r.mode);
+        if (lookAhead.isPrepared())
+            peerLink.requestModeUpdate (r.mode, parameters.snarePos);
+    }
+
+    learning.restoreFingerprint (r.fingerprint, r.snareBottom, r.mode);
+    learning.restoreStatistics (r.statistics);
+    if (r.mode == DrumMode::snare)
+        exports.isSnareBottomShared.store (r.snareBottom ? 1 : 0, std::memory_order_relaxed);
+
+    // The rate the fingerprint was learned at is not saved: the next preparation keeps it.
+    rememberedSampleRate = 0.0;
+    weightsWanted = true;
+    publishForSaving(); // a save right after the restore writes the restored data
+}
+
+void DetectionEngine::publishForSaving() noexcept
+{
+    collectPublishedData (publishScratch, learning, preparedMode, bleedProfiles, peerLink, profileSourceNames);
+    publisher.publish (publishScratch);
 }
 
 //==============================================================================
@@ -539,6 +581,9 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 
 void DetectionEngine::endBlock() noexcept
 {
+    // A learning that ended inside this block is saved from now on, not from the next phase 0.
+    if (learning.isLearned() != lastLearned)
+        publishForSaving();
     endContextBlock();
     // The profiles tell remote hits apart by their age: they age in step with the slots.
     bleedProfiles.endBlock (blockLength);
@@ -565,6 +610,7 @@ void DetectionEngine::processDryDelay (float* const* mainChannels, int numMainCh
         return;
 
     exchange.publishSilence();
+    applyRestore (RestoreMailbox::anyMode);
     applyRequests();
     for (int i = 0; i < numSamples; ++i)
     {

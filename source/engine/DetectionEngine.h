@@ -25,6 +25,8 @@
 #include "ghost/GhostNotes.h"
 #include "profiles/BleedProfiles.h"
 #include "ghost/GhostTrigger.h"
+#include "state/PublishedEngineData.h"
+#include "state/RestoredEngineData.h"
 
 #include <cstdint>
 #include <string_view>
@@ -92,6 +94,18 @@ public:
     void requestLearningReset() noexcept { learning.requestReset(); }
 
     //==============================================================================
+    // Saved state
+    /** Hands a restored fingerprint, its statistics and mode to the engine: taken at the next
+        block start (once the block's "MODE" is the restored one), in preparation and while
+        bypassed, so a restore never races a running block. [message thread] */
+    void requestRestore (const RestoredEngineData& data) noexcept { restoreMailbox.post (data); }
+    /** A restore that no block, preparation or bypassed block has taken yet. */
+    bool isRestoreWaiting() const noexcept { return restoreMailbox.isWaiting(); }
+    /** The learned data as of the last phase-0 block (or restore); false when it could not be
+        read untorn. [message thread] */
+    bool readPublishedData (PublishedEngineData& out) const noexcept { return publisher.read (out); }
+
+    //==============================================================================
     EngineExports& getExports() noexcept { return exports; }
     const EngineExports& getExports() const noexcept { return exports; }
 
@@ -134,6 +148,9 @@ private:
     void exchangeWithPeers() noexcept;
     /** The message thread's requests (learning reset, profile resets) take effect here. */
     void applyRequests() noexcept;
+    /** Takes a waiting restore; with a required mode only one saved for that mode. */
+    void applyRestore (int requiredMode) noexcept;
+    void publishForSaving() noexcept;
     void refreshFromRegistry() noexcept;
     void guardTomLearning() noexcept;
     void followSnarePartner() noexcept;
@@ -231,5 +248,12 @@ private:
     double finalGateGain = 1.0;
 
     EngineExports exports;
+
+    // Saved state: restores in, learned data out
+    RestoreMailbox restoreMailbox;
+    RestoredEngineData restoreScratch;
+    EngineDataPublisher publisher;
+    PublishedEngineData publishScratch;
+    ProfileSourceNames profileSourceNames;
 };
 } // namespace hoopvane

@@ -81,6 +81,8 @@ public:
     /** Installs a fingerprint from saved state. The learned flags follow its `valid`; a
         restored fingerprint never asks for "LINK", which the project saved as it wanted. */
     void restoreFingerprint (const Fingerprint& fp, bool snareBottom, DrumMode mode) noexcept;
+    /** Installs the statistics saved with a fingerprint, so hits are judged as before the save. */
+    void restoreStatistics (const LearnedStatistics& saved) noexcept { statistics = saved; }
 
     /** The snare-partner rule of the link stage decides the snare position after learning. */
     void setSnareBottom (bool snareBottom) noexcept { isSnareBottomFlag = snareBottom; }

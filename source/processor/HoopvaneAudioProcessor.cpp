@@ -6,6 +6,11 @@
 #include "editor/HoopvaneEditor.h"
 #include "link/InstanceHash.h"
 #include "link/SharedInstanceRegistry.h"
+#include "state/ParameterSanitiser.h"
+#include "state/StateBinary.h"
+#include "state/StateDocumentReader.h"
+#include "state/StateDocumentWriter.h"
+#include "state/StateSaving.h"
 
 namespace
 {
@@ -77,7 +82,8 @@ void HoopvaneAudioProcessor::registerWithInstanceRegistry()
     const auto snarePosition = (int) parameterState.getRawParameterValue (hoopvane::paramId::snarePos)->load();
     registry.registerInstance (idView(), instanceName.toStdString(), hoopvane::toIndex (engine.getPreparedMode()), snarePosition);
 
-    if (instanceNameChosenByUser)
+    // A name typed before the registration (or restored as typed) stays the user's.
+    if (userNamed)
         registry.setUserName (idView(), instanceName.toStdString());
     if (sameSourcePartner.isNotEmpty())
         registry.setSameSourcePartner (idHash, sameSourcePartner.toStdString());
@@ -99,8 +105,10 @@ void HoopvaneAudioProcessor::removeFromInstanceRegistry()
 
 void HoopvaneAudioProcessor::setInstanceName (const juce::String& name, bool chosenByUser)
 {
-    instanceName = name;
-    instanceNameChosenByUser = instanceNameChosenByUser || chosenByUser;
+    if (chosenByUser)
+        renameByUser (name);
+    else
+        instanceName = name;
 }
 
 void HoopvaneAudioProcessor::updateTrackProperties (const TrackProperties& properties)
@@ -218,27 +226,30 @@ juce::AudioProcessorEditor* HoopvaneAudioProcessor::createEditor()
 
 void HoopvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const auto state = parameterState.copyState();
-    if (auto xml = state.createXml())
-    {
-        xml->setAttribute ("stateVersion", 2);
-        xml->setAttribute ("instanceName", instanceName);
-        copyXmlToBinary (*xml, destination);
-    }
+    const auto saved = collectStateToSave();
+    if (const auto document = hoopvane::state::writeStateDocument (parameterState.copyState(), saved))
+        hoopvane::state::writeStateBlob (*document, destination);
 }
 
 void HoopvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (hoopvane::parameterStateType))
+    // A project file may come from anyone: nothing of it is used before it has been checked.
+    const auto document = hoopvane::state::parseStateBlob (data, sizeInBytes);
+    if (document == nullptr)
         return;
 
-    parameterState.replaceState (juce::ValueTree::fromXml (*xml));
+    // Whatever the host restores, a saved project's mode is never replaced by a track name.
     stateRestored = true;
+    if (const auto restored = hoopvane::state::readStateDocument (*document, *this))
+        applyRestoredState (*restored);
+}
 
-    const auto name = xml->getStringAttribute ("instanceName");
-    if (name.isNotEmpty())
-        instanceName = name;
+void HoopvaneAudioProcessor::renameByUser (const juce::String& name)
+{
+    instanceName = name;
+    userNamed = true;
+    if (instanceId.isNotEmpty())
+        hoopvane::SharedInstanceRegistry::get().setUserName (idView(), name.toStdString());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "ParameterSnapshotReader.h"
 #include "engine/DetectionEngine.h"
+#include "state/InstanceState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,13 +59,19 @@ public:
     const juce::String& getInstanceName() const noexcept { return instanceName; }
     const char* getInstanceNameChars() const noexcept { return instanceNameChars; }
 
+    const juce::String& getSameSourcePartner() const noexcept { return sameSourcePartner; }
+    juce::int32 getSessionGroupID() const noexcept { return sessionGroupID; }
+
+    /** A name the user typed: kept through registrations and saved as typed. [message thread] */
+    void renameByUser (const juce::String& name);
+
     int getLastListenChoice() const noexcept { return lastListenChoice; }
     void setLastListenChoice (int choice) noexcept { lastListenChoice = choice; }
 
     /** Renames the instance; a name the user typed is registered as theirs, so the automatic
         naming leaves it alone. The registry learns it at the next registration. [message thread] */
     void setInstanceName (const juce::String& name, bool chosenByUser);
-    bool isInstanceNameChosenByUser() const noexcept { return instanceNameChosenByUser; }
+    bool isInstanceNameChosenByUser() const noexcept { return userNamed; }
 
     //==============================================================================
     /** The host's name for the track, kept for the editor even when it arrives before a window
@@ -92,6 +99,14 @@ private:
     void registerWithInstanceRegistry();
     void parkInInstanceRegistry();
     void removeFromInstanceRegistry();
+    // Saved state (the format lives in state/)
+    void applyRestoredState (const hoopvane::state::InstanceState& restored);
+    void applyRestoredName (const juce::String& name, bool typedByUser);
+    void applyRestoredLinks (const juce::String& partner, juce::int32 group);
+    void applyRestoredLearning (const hoopvane::state::InstanceState& restored);
+    hoopvane::state::InstanceState collectStateToSave();
+    juce::int32 ensureSessionGroup();
+
     std::string_view idView() const noexcept { return { instanceId.toRawUTF8(), instanceId.getNumBytesAsUTF8() }; }
 
     //==============================================================================
@@ -105,11 +120,17 @@ private:
     char instanceNameChars[64] {};
     juce::String sameSourcePartner;
     juce::int32 sessionGroupID = 0;
+    /** The name was typed (by the user, or so a restore says); the registry knows it once registered. */
+    bool userNamed = false;
     int lastListenChoice = 1;
-    bool instanceNameChosenByUser = false;
     juce::String hostTrackName;
     bool stateRestored = false;
     bool modeTakenFromTrackName = false;
+
+    // What the last restore handed to the engine, for saves made before the engine takes it and
+    // for profiles still waiting for their source.
+    std::optional<hoopvane::RestoredEngineData> handedRestore;
+    std::vector<hoopvane::state::SavedProfile> restoredProfiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoopvaneAudioProcessor)
 };

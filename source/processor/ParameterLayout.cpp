@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "ParameterIds.h"
+#include "SafeParameters.h"
 
 namespace hoopvane
 {
@@ -13,25 +14,25 @@ namespace
 
     void addFloat (Layout& layout, const char* id, const char* name, float min, float max, float step, float skew, float defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersionHint },
-                                                                 name,
-                                                                 juce::NormalisableRange<float> (min, max, step, skew),
-                                                                 defaultValue));
+        layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, parameterVersionHint },
+                                                            name,
+                                                            juce::NormalisableRange<float> (min, max, step, skew),
+                                                            defaultValue));
     }
 
     void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersionHint },
-                                                                  name,
-                                                                  choices,
-                                                                  defaultIndex));
+        layout.add (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { id, parameterVersionHint },
+                                                             name,
+                                                             choices,
+                                                             defaultIndex));
     }
 
     void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, parameterVersionHint },
-                                                                name,
-                                                                defaultValue));
+        layout.add (std::make_unique<SnappedBoolParameter> (juce::ParameterID { id, parameterVersionHint },
+                                                            name,
+                                                            defaultValue));
     }
 } // namespace
 

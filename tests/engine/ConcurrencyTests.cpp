@@ -155,3 +155,51 @@ TEST (Concurrency, LinkedEnginesShareHitsWhileTheMessageThreadRunsTheRegistry)
     engines.clear();
     resetSharedExchange();
 }
+
+// The message thread hands restores over and reads the published copy for saving while the
+// audio thread takes the restores and publishes: every copy it reads is one that was published
+// whole (its fingerprint's fields agree with each other), never a torn mix.
+TEST (Concurrency, RestoresAndSavesWhileTheEngineProcesses)
+{
+    constexpr int blockSize = 64;
+    hoopvane::DetectionEngine engine;
+    engine.prepare (48000.0, blockSize, 0);
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+                       {
+        std::vector<float> samples (blockSize);
+        hoopvane::ParameterSnapshot parameters;
+        parameters.mode = 0;
+        for (int b = 0; b < 3000; ++b)
+        {
+            for (int s = 0; s < blockSize; ++s)
+                samples[(size_t) s] = 0.3f * std::sin ((float) (b * blockSize + s) * 0.01f);
+            float* channels[] = { samples.data() };
+            engine.setParameters (parameters);
+            engine.process (channels, 1, nullptr, 0, blockSize, -1);
+        }
+        done = true; });
+
+    int restores = 0, consistentReads = 0;
+    hoopvane::PublishedEngineData published;
+    while (! done.load())
+    {
+        hoopvane::RestoredEngineData data;
+        data.mode = hoopvane::DrumMode::kick;
+        const double level = 0.1 + 0.001 * (++restores % 500);
+        data.fingerprint.band63 = level;
+        data.fingerprint.hitLevel = level;
+        data.fingerprint.valid = true;
+        engine.requestRestore (data);
+
+        if (engine.readPublishedData (published))
+        {
+            EXPECT_EQ (published.fingerprint.band63, published.fingerprint.hitLevel);
+            ++consistentReads;
+        }
+    }
+    audio.join();
+    EXPECT_GT (consistentReads, 0);
+    EXPECT_TRUE (engine.getLearning().isLearned());
+}

@@ -216,3 +216,93 @@ TEST (Vst3Host, HostBypassIsThePluginsOwnClickFreeBypass)
     for (auto n = output.size() - blockSize; n < output.size(); ++n)
         ASSERT_FLOAT_EQ (output[n], input ((int) n - latency)) << n;
 }
+
+namespace
+{
+/** The host's saved state with the plug-in's component state replaced by `componentState`. */
+juce::MemoryBlock hostStateWithComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentState)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+bool processesFiniteAudio (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int i = 0; i < 256; ++i)
+        buffer.setSample (0, i, std::sin ((float) i * 0.1f));
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    plugin.releaseResources();
+    for (int i = 0; i < 256; ++i)
+        if (! std::isfinite (buffer.getSample (0, i)))
+            return false;
+    return true;
+}
+} // namespace
+
+// The framework's wrapper reads a private-data trailer at the end of every state. One that
+// claims more private bytes than the state holds made its size arithmetic wrap around and hand
+// the plug-in a length past the end of the data: such a state is now ignored.
+TEST (Vst3Host, StateWithALyingPrivateTrailerIsIgnored)
+{
+    auto plugin = loadHoopvane();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getParameters()[0]->setValueNotifyingHost (0.25f);
+
+    // 2^32 - 1000 once made the wrapper pass a length of 997 bytes for these 28.
+    const juce::uint64 claimedSizes[] = { 6, 7, 8, 100, 4096, 0x7fffffffu, 0xfffffc18u, 0xffffffffu, 0x8000000000000000u, ~(juce::uint64) 0 };
+    for (const auto claimed : claimedSizes)
+    {
+        juce::MemoryOutputStream state; // 28 bytes: five of state, then the trailer
+        state.write ("VC2!\x01", 5);
+        state.writeInt64 ((juce::int64) claimed);
+        state << "JUCEPrivateData";
+        ASSERT_EQ (state.getDataSize(), 28u);
+
+        const auto hostState = hostStateWithComponentState (*plugin, state.getMemoryBlock());
+        ASSERT_GT (hostState.getSize(), 0u);
+        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_NEAR (plugin->getParameters()[0]->getValue(), 0.25f, 1e-6f) << claimed;
+    }
+    EXPECT_TRUE (processesFiniteAudio (*plugin));
+}
+
+// Whatever a host set meanwhile (a switch at 0.3 still means "off", so the framework alone
+// would skip it), restoring a state brings back exactly the values it saved, and the state.
+TEST (Vst3Host, RestoringAStateBringsEveryParameterBackToItsSavedValue)
+{
+    auto plugin = loadHoopvane();
+    ASSERT_NE (plugin, nullptr);
+    auto parameters = plugin->getParameters();
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    std::vector<float> original;
+    for (auto* p : parameters)
+        original.push_back (p->getValue());
+
+    juce::Random random (11);
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        parameters[i]->setValue (random.nextFloat());
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        for (int j = 0; j < parameters.size(); ++j)
+            ASSERT_NEAR (parameters[j]->getValue(), original[(size_t) j], 1e-6f) << parameters[j]->getName (64);
+    }
+
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+}

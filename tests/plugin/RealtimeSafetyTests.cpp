@@ -127,3 +127,44 @@ TEST (RealtimeSafety, AllocationCounterSeesAllocations)
     auto vector = std::make_unique<std::vector<int>> (100);
     EXPECT_GE (count.getCount(), 2u);
 }
+
+// A restored instance takes its fingerprint, statistics and waiting profiles over on the audio
+// thread: still not one allocation there.
+TEST (RealtimeSafety, RestoredInstanceNeverAllocates)
+{
+    HoopvaneAudioProcessor source;
+    setParameter (source, "MODE", 0.0f);
+    source.prepareToPlay (48000.0, 256);
+    setParameter (source, "CALIBRATE", 1.0f);
+    juce::AudioBuffer<float> buffer (1, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 1500 && ! source.getEngine().getLearning().isLearned(); ++block)
+    {
+        for (int s = 0; s < 256; ++s)
+        {
+            const auto t = std::fmod ((block * 256 + s) / 48000.0, 0.4);
+            buffer.setSample (0, s, (float) (0.7 * std::exp (-t / 0.04) * std::sin (juce::MathConstants<double>::twoPi * 60.0 * t)));
+        }
+        source.processBlock (buffer, midi);
+    }
+    setParameter (source, "CALIBRATE", 0.0f);
+    ASSERT_TRUE (source.getEngine().getLearning().isLearned());
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    HoopvaneAudioProcessor target;
+    target.prepareToPlay (44100.0, 256);
+    target.setStateInformation (state.getData(), (int) state.getSize());
+
+    size_t allocations = 0;
+    juce::Random random (5);
+    for (int block = 0; block < 64; ++block)
+    {
+        fillWithNoise (buffer, random);
+        ScopedAllocationCount count;
+        target.processBlock (buffer, midi);
+        allocations += count.getCount();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (target.getEngine().getLearning().isLearned());
+}

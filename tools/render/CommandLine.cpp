@@ -27,10 +27,10 @@ namespace
         return value;
     }
 
-    juce::File parseOutputFolder (const juce::String& text)
+    juce::File parseFolder (const juce::String& option, const juce::String& text)
     {
         if (text.trim().isEmpty())
-            throw ToolError::usage ("bad --out: the folder name is empty");
+            throw ToolError::usage ("bad " + option + ": the folder name is empty");
         return juce::File::getCurrentWorkingDirectory().getChildFile (text);
     }
 
@@ -38,11 +38,18 @@ namespace
     {
         const auto& argument = arguments[index];
         if (argument == "--out")
-            options.outputFolder = parseOutputFolder (takeValue (arguments, index));
+            options.outputFolder = parseFolder (argument, takeValue (arguments, index));
         else if (argument == "--block")
             options.blockSize = parseBlockSize (takeValue (arguments, index));
         else if (argument == "--no-learn")
             options.learnFirst = false;
+        else if (argument == "--save-state")
+            options.saveStateFolder = parseFolder (argument, takeValue (arguments, index));
+        else if (argument == "--load-state")
+        {
+            options.loadStateFolder = parseFolder (argument, takeValue (arguments, index));
+            options.learnFirst = false;
+        }
         else if (argument == "--param")
             options.parameterAssignments.add (takeValue (arguments, index));
         else if (argument == "--help" || argument == "-h")
@@ -116,10 +123,14 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
 juce::String getUsageText()
 {
-    return "usage: hoopvane-render --out DIR [--block N] [--no-learn] [--param ID=VALUE]... FILE:MODE[:POSITION]...\n"
+    return "usage: hoopvane-render --out DIR [--block N] [--no-learn] [--save-state DIR] [--load-state DIR]\n"
+           "                       [--param ID=VALUE]... FILE:MODE[:POSITION]...\n"
            "  MODE is kick, snare or tom; POSITION (snare) is top or bottom.\n"
            "  --block N        block size in samples (default 256)\n"
            "  --no-learn       skip the learning pass\n"
+           "  --save-state DIR write each track's saved state (TRACK.state) after the render\n"
+           "  --load-state DIR start each track from its saved state, as a reloaded project does\n"
+           "                   (no learning pass)\n"
            "  --param ID=VALUE set a parameter on every track, in its own text (SENS=0.7, RES_MODE=DUAL)\n";
 }
 } // namespace hoopvane::render

@@ -23,6 +23,11 @@ struct RenderOptions
     juce::File outputFolder;
     int blockSize = defaultBlockSize;
     bool learnFirst = true;
+    /** Where each track's state is written after the render (none when empty). */
+    juce::File saveStateFolder;
+    /** Where each track's state is read from before the render, as a host reloads a project;
+        the learning pass is skipped. */
+    juce::File loadStateFolder;
     juce::StringArray parameterAssignments; // ID=VALUE, checked against the processor later
     std::vector<TrackRequest> tracks;
     bool helpRequested = false;

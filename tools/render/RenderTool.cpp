@@ -6,6 +6,7 @@
 #include "ProgressBar.h"
 #include "SessionInputs.h"
 #include "SessionRender.h"
+#include "StateFiles.h"
 #include "ToolError.h"
 #include "TrackSetup.h"
 
@@ -126,6 +127,8 @@ namespace
         checkOutputNames (options.tracks, options.outputFolder);
         const auto inputs = readSessionInputs (options.tracks, options.outputFolder);
         const auto processors = createProcessors (inputs, sharedSettings);
+        if (options.loadStateFolder != juce::File())
+            loadTrackStates (processors, inputs, options.loadStateFolder);
         OutputFolder folder (options.outputFolder);
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -137,6 +140,8 @@ namespace
         for (size_t i = 0; i < outputs.size(); ++i)
             folder.write (inputs.tracks[i].outputFile, outputs[i], inputs.sampleRate);
         folder.keep();
+        if (options.saveStateFolder != juce::File())
+            saveTrackStates (processors, inputs, options.saveStateFolder);
 
         printSummary (out, inputs, processors, wallSeconds);
         printLocks (out, linkLog, inputs, processors);

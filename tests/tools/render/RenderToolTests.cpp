@@ -114,4 +114,30 @@ TEST (RenderCommandLine, SplitsTrackArgumentsFromTheRight)
     EXPECT_EQ (snare.mode, "snare");
     EXPECT_EQ (snare.position, "bottom");
 }
+// A learned session saved by the tool renders again from its states as a reloaded project would:
+// no learning pass, and every instance starts learned.
+TEST_F (RenderedSession, SavedStatesRenderTheSessionAgainWithoutLearning)
+{
+    const auto states = session.getChildFile ("states");
+    const auto first = runRenderExecutable (arguments ("--save-state " + states.getFullPathName()), scratch);
+    ASSERT_EQ (first.exitCode, 0) << first.errors;
+    ASSERT_TRUE (states.getChildFile ("kick_in.state").existsAsFile());
+    ASSERT_TRUE (states.getChildFile ("snare_top.state").existsAsFile());
+
+    const auto reloaded = session.getChildFile ("reloaded");
+    auto again = arguments ("--load-state " + states.getFullPathName());
+    again.set (again.indexOf ("--out") + 1, reloaded.getFullPathName());
+    const auto second = runRenderExecutable (again, scratch);
+    ASSERT_EQ (second.exitCode, 0) << second.errors;
+
+    const auto lines = juce::StringArray::fromLines (second.output.trim());
+    EXPECT_TRUE (lines[0].contains ("learned yes")) << second.output;
+    EXPECT_TRUE (lines[1].contains ("learned yes")) << second.output;
+    EXPECT_FALSE (second.output.contains ("learning pass")) << second.output;
+
+    const auto missing = runRenderExecutable (arguments ("--load-state " + session.getChildFile ("none").getFullPathName()), scratch);
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_TRUE (missing.errors.contains ("cannot read the saved state")) << missing.errors;
+}
+
 } // namespace hoopvane::render::test
