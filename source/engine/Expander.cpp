@@ -433,9 +433,10 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
 
 bool Expander::knownAsBleed (const ExpanderInputs& in) const noexcept
 {
-    // The profiles already tell this drum's own hits from the bleed they expect (a hit well
-    // above the bleed's learned level is vetoed there), so strong evidence is trusted.
-    return in.remoteBleedEvidence > remoteBleedTrusted;
+    // Strong evidence from the links is trusted, but never over a hit clearly at the drum's own
+    // level: the drum may be played together with the one whose bleed is expected.
+    return in.remoteBleedEvidence > remoteBleedTrusted && levelPeakSinceAcceptance < confirmLevel * ownHitAboveBleed
+           && inputLevel < confirmLevel * ownHitAboveBleed;
 }
 
 void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
@@ -460,7 +461,7 @@ void Expander::stepOpen (const ExpanderInputs& in) noexcept
 {
     // Evidence from the linked instances arrives a block after the sound: an opening that turns
     // out to be their bleed closes then.
-    if (judgesByLevel() && knownAsBleed (in) && levelPeakSinceAcceptance < confirmLevel * ownHitAboveBleed)
+    if (judgesByLevel() && knownAsBleed (in))
     {
         enterState (HitState::Rejecting);
         return;
