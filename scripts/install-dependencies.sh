@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12. Safe to run again: it only
-# calls apt-get when a package is missing.
+# calls apt-get when a package is missing. With package names as arguments it installs those
+# instead (scripts/fuzz-state.sh uses that for the fuzzer's compiler).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,8 @@ packages=(
     xvfb xauth                     # a display for the editor tests of the plug-in validators
     hydrogen-drumkits              # recorded drum samples for the demo session
 )
+
+(($# == 0)) || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

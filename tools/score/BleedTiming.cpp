@@ -1,5 +1,6 @@
 #include "BleedTiming.h"
 
+#include "SampleSpan.h"
 #include "TrackScorer.h"
 
 #include <algorithm>
@@ -9,31 +10,13 @@ namespace hoopvane::tools
 {
 namespace
 {
-    struct Frame
-    {
-        int start = 0, end = 0;
-    };
+    /** A frame of the bleed-timing table. */
+    using Frame = SampleSpan;
 
     struct EnergySums
     {
         double input = 0.0, output = 0.0;
     };
-
-    double energyOf (const float* x, Frame f)
-    {
-        double sum = 0.0;
-        for (int i = f.start; i < f.end; ++i)
-            sum += (double) x[i] * x[i];
-        return sum;
-    }
-
-    float peakOf (const float* x, Frame f)
-    {
-        float peak = 0.0f;
-        for (int i = f.start; i < f.end; ++i)
-            peak = std::max (peak, std::abs (x[i]));
-        return peak;
-    }
 
     bool bleedDominates (const float* own, const float* bleed, Frame f)
     {

@@ -1,5 +1,7 @@
 #include "TrackScorer.h"
 
+#include "SampleSpan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -10,8 +12,8 @@ namespace hoopvane::tools
 namespace
 {
     // The windows a mixing engineer listens to: the body of a hit, and its first transient.
-    constexpr double retentionWindowSeconds = 0.050;
-    constexpr double attackWindowSeconds = 0.005;
+    constexpr double retentionSampleSpanSeconds = 0.050;
+    constexpr double attackSampleSpanSeconds = 0.005;
 
     // Bleed-only rule (see isBleedOnly): where the own drum has died away and the bleed is heard.
     constexpr double ownSilentBelowPeakDb = -50.0;
@@ -23,32 +25,11 @@ namespace
     // A fully muted output scores this rather than minus infinity.
     constexpr double floorDb = -120.0;
 
-    struct Window
-    {
-        int start = 0, end = 0;
-    };
-
-    std::optional<Window> windowAfter (juce::int64 hit, int length, int numSamples)
+    std::optional<SampleSpan> windowAfter (juce::int64 hit, int length, int numSamples)
     {
         if (hit < 0 || hit >= numSamples)
             return std::nullopt;
-        return Window { (int) hit, (int) std::min<juce::int64> (hit + length, numSamples) };
-    }
-
-    double sumOfSquares (const float* x, Window w)
-    {
-        double sum = 0.0;
-        for (int i = w.start; i < w.end; ++i)
-            sum += (double) x[i] * x[i];
-        return sum;
-    }
-
-    double peakOf (const float* x, Window w)
-    {
-        float peak = 0.0f;
-        for (int i = w.start; i < w.end; ++i)
-            peak = std::max (peak, std::abs (x[i]));
-        return peak;
+        return SampleSpan { (int) hit, (int) std::min<juce::int64> (hit + length, numSamples) };
     }
 
     double amplitudeRatioDb (double output, double input)
@@ -136,14 +117,14 @@ namespace
 
     void scoreHits (TrackScore& score, const float* input, const float* output, int numSamples, double sampleRate, const std::vector<juce::int64>& ownHits)
     {
-        const int retentionLength = (int) std::lround (retentionWindowSeconds * sampleRate);
-        const int attackLength = (int) std::lround (attackWindowSeconds * sampleRate);
+        const int retentionLength = (int) std::lround (retentionSampleSpanSeconds * sampleRate);
+        const int attackLength = (int) std::lround (attackSampleSpanSeconds * sampleRate);
         std::vector<double> retention, attack;
         for (const auto hit : ownHits)
         {
             if (const auto body = windowAfter (hit, retentionLength, numSamples))
-                if (const double in = sumOfSquares (input, *body); in > 0.0)
-                    retention.push_back (powerRatioDb (sumOfSquares (output, *body), in));
+                if (const double in = energyOf (input, *body); in > 0.0)
+                    retention.push_back (powerRatioDb (energyOf (output, *body), in));
 
             if (const auto onset = windowAfter (hit, attackLength, numSamples))
                 if (const double in = peakOf (input, *onset); in > 0.0)
