@@ -2,6 +2,7 @@
 
 #include "EntrySnapshot.h"
 #include "HitTimeSlot.h"
+#include "InstanceNaming.h"
 #include "InstanceEntry.h"
 #include "LinkPair.h"
 #include "PeerView.h"
@@ -99,7 +100,21 @@ public:
         before `nowMs` (a monotonic time the caller owns: the render tool passes audio time). */
     bool runLinkAnalysisPass (double nowMs);
 
+    /** The entries of the group of `idHash` (all when 0) with the locked pairs among them and
+        their delays, taken under one lock for a naming pass. [message thread] */
+    NamingSnapshot snapshotForNaming (std::int32_t idHash);
+
+    /** A copy of one entry; nullopt when missing or the lock is busy. [message thread, single try] */
+    std::optional<EntrySnapshot> tryFindEntry (std::string_view id) noexcept;
+
+    /** The snare position the engine decided after learning. [message thread] */
+    void setSnarePosition (std::string_view id, int snarePosition);
+
     std::vector<std::int32_t> getManualOrder();
+    /** Puts `rows` into the shared order in their new sequence, in the places they held, and
+        appends those that were not listed: instances another manager lists keep their places.
+        `markArranged` records that the user arranged the order. [message thread] */
+    void mergeManualOrder (const std::vector<std::int32_t>& rows, bool markArranged);
     bool isManualOrderSet();
     void setManualOrder (std::vector<std::int32_t> order);
     void clearManualOrder();
