@@ -38,6 +38,32 @@ std::optional<EntrySnapshot> SharedInstanceRegistry::tryFindEntry (std::string_v
     return snapshot;
 }
 
+bool SharedInstanceRegistry::togglePeerUsed (std::string_view own, std::string_view other)
+{
+    bool used = true;
+    {
+        const auto lock = lockForMessageThread();
+        const auto it = peerExclusions.find (PeerKeyLess::View { own, other });
+        used = it == peerExclusions.end() || it->second;
+    }
+    setPeerUsed (own, other, ! used);
+    return ! used;
+}
+
+bool SharedInstanceRegistry::togglePairLock (std::int32_t a, std::int32_t b)
+{
+    bool locked = false;
+    {
+        const auto lock = lockForMessageThread();
+        locked = pairLockedLocked (a, b);
+    }
+    if (locked)
+        unlockPair (a, b);
+    else
+        lockPair (a, b);
+    return ! locked;
+}
+
 void SharedInstanceRegistry::setSnarePosition (std::string_view id, int snarePosition)
 {
     const auto lock = lockForMessageThread();

@@ -2,8 +2,8 @@
 
 #include "EntrySnapshot.h"
 #include "HitTimeSlot.h"
-#include "InstanceNaming.h"
 #include "InstanceEntry.h"
+#include "InstanceNaming.h"
 #include "LinkPair.h"
 #include "PeerView.h"
 #include "SharedPeakReference.h"
@@ -106,6 +106,13 @@ public:
 
     /** A copy of one entry; nullopt when missing or the lock is busy. [message thread, single try] */
     std::optional<EntrySnapshot> tryFindEntry (std::string_view id) noexcept;
+
+    /** Switches `other` on or off for `own`, reading its state under the lock, so a busy lock
+        never inverts a click; returns whether it is used now. [message thread] */
+    bool togglePeerUsed (std::string_view own, std::string_view other);
+    /** Locks an unlocked pair; unlocks a locked one for good (never erases it, so the analysis
+        cannot lock it again behind the user's back). Returns whether it is locked now. */
+    bool togglePairLock (std::int32_t a, std::int32_t b);
 
     /** The snare position the engine decided after learning. [message thread] */
     void setSnarePosition (std::string_view id, int snarePosition);

@@ -61,6 +61,13 @@ public:
     int getLastListenChoice() const noexcept { return lastListenChoice; }
     void setLastListenChoice (int choice) noexcept { lastListenChoice = choice; }
 
+    /** The output filter slopes (choice 1 ... 4) in force before each filter was switched off,
+        kept here so a closed window does not forget them. */
+    int getRememberedHpfSlope() const noexcept { return rememberedHpfSlope; }
+    int getRememberedLpfSlope() const noexcept { return rememberedLpfSlope; }
+    void setRememberedHpfSlope (int choice) noexcept { rememberedHpfSlope = choice; }
+    void setRememberedLpfSlope (int choice) noexcept { rememberedLpfSlope = choice; }
+
     /** Renames the instance; a name the user typed is registered as theirs, so the automatic
         naming leaves it alone. The registry learns it at the next registration. [message thread] */
     void setInstanceName (const juce::String& name, bool chosenByUser);
@@ -106,6 +113,7 @@ private:
     juce::String sameSourcePartner;
     juce::int32 sessionGroupID = 0;
     int lastListenChoice = 1;
+    int rememberedHpfSlope = 2, rememberedLpfSlope = 2; // 12 dB/oct
     bool instanceNameChosenByUser = false;
     juce::String hostTrackName;
     bool stateRestored = false;
