@@ -67,8 +67,10 @@ bool HoopvaneEditor::clickOverlays (juce::Point<int> p)
             openManual();
             return true;
         }
-        helpOpen = false;
-        updateKnobVisibility();
+        // The reference covers the whole panel: the click that closes it must not also press
+        // the control hidden under it.
+        setHelpOpen (false);
+        return true;
     }
     else if (layout.helpButton.contains (p))
     {
