@@ -41,8 +41,12 @@ target_sources(Hoopvane PRIVATE
     source/processor/state/StateSaving.cpp
     source/editor/DialSection.cpp
     source/editor/EditorLayout.cpp
+    source/editor/EditorMouse.cpp
+    source/editor/EditorTimer.cpp
     source/editor/HeaderSection.cpp
     source/editor/HoopvaneEditor.cpp
+    source/editor/InstanceManager.cpp
+    source/editor/InstanceManagerPainting.cpp
     source/editor/KnobWidget.cpp
     source/editor/LowerSection.cpp
     source/editor/ManualLink.cpp

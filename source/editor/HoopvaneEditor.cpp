@@ -44,7 +44,7 @@ std::string_view view (const juce::String& s)
 } // namespace
 
 HoopvaneEditor::HoopvaneEditor (HoopvaneAudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p), processor (p), duties (p), manager (*this, p)
 {
     createKnobs();
     attachKnobs();
@@ -65,7 +65,12 @@ HoopvaneEditor::HoopvaneEditor (HoopvaneAudioProcessor& p)
     nameAfterDrumModeIfDefault();
 
     manualAddress = hoopvane::ManualLink::addressFor (hoopvane::ManualLink::currentPluginBinary());
+    // Lamps follow hits from now on: old ones are not replayed.
+    hitReader.startAtNewest (hoopvane::HitEventRing::get());
+    rebuildLinkedPairs();
     refreshLinkStrip();
+    if (managerOpen)
+        manager.refresh();
     updateKnobVisibility();
     startTimer (timerPeriodMs);
 }
@@ -104,7 +109,10 @@ void HoopvaneEditor::configureNameEditor()
     nameEditor.onRename = [this] (const juce::String& targetId, const juce::String& newName)
     { rename (targetId, newName); };
     nameEditor.onClosed = [this]
-    { repaint(); };
+    {
+        manager.refresh();
+        repaint();
+    };
     addChildComponent (nameEditor);
 }
 
@@ -148,17 +156,6 @@ void HoopvaneEditor::setSmoothedMeters (float activityLevel, float reduction, fl
     panelView.activityLevel = activityLevel;
     panelView.smoothedReduction = reduction;
     panelView.smoothedContextDb = contextDb;
-}
-
-void HoopvaneEditor::timerCallback()
-{
-    if (++linkStripTicks >= linkStripRefreshTicks)
-    {
-        linkStripTicks = 0;
-        refreshLinkStrip();
-    }
-    updateKnobVisibility();
-    repaint();
 }
 
 //==============================================================================
@@ -285,6 +282,9 @@ void HoopvaneEditor::paint (juce::Graphics& g)
 
         hoopvane::paintLearnButton (p);
     }
+
+    if (managerOpen)
+        manager.paint (g);
 
     hoopvane::paintHelpButton (p);
     if (helpOpen)

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "EditorLayout.h"
+#include "InstanceManager.h"
 #include "ManualLink.h"
 #include "NameEditor.h"
 #include "PanelView.h"
 
+#include "engine/exchange/HitEventRing.h"
+#include "link/EntrySnapshot.h"
+#include "processor/MessageThreadDuties.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <vector>
 
 class HoopvaneAudioProcessor;
 
@@ -24,12 +31,25 @@ public:
     static constexpr int timerPeriodMs = 16;
     /** The link strip reads the registry about twice a second, not on every repaint. */
     static constexpr int linkStripRefreshTicks = 30;
+    /** The arc strips: 230 pixels from 0 dB at the top to the bottom of the range. */
+    static constexpr int arcStripLength = 230, arcStripAbove = 70, arcStripBelow = 160, arcStripInset = 20;
+    static constexpr float rangeArcDb = 30.0f, lfArcDb = 18.0f;
+    static constexpr float lampDecay = 0.92f, lampFloor = 0.05f;
+    static constexpr int maxHitsPerTick = 32;
 
     explicit HoopvaneEditor (HoopvaneAudioProcessor& processor);
     ~HoopvaneEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** The 16 ms duties: engine requests, names, meters, lamps, pairs, repaint. */
+    void timerCallback() override;
 
     //==============================================================================
     // For the mouse handling, the timer and the instance manager.
@@ -45,6 +65,19 @@ public:
     bool isHelpOpen() const noexcept { return helpOpen; }
     void setHelpOpen (bool open);
     bool isManagerOpen() const noexcept { return managerOpen; }
+    /** The manager button: also remembered for windows opened later. */
+    void setManagerOpen (bool open);
+    /** Closes the manager; keepTypedName false is the close mark: the typed name is dropped and
+        the next window still opens with the manager. */
+    void closeManager (bool keepTypedName);
+    hoopvane::InstanceManager& getManager() noexcept { return manager; }
+
+    /** This window's list of locked pairs of all drum modes. */
+    const std::vector<hoopvane::PairKey>& getLinkedPairs() const noexcept { return linkedPairs; }
+    void rebuildLinkedPairs();
+    void autoNameInstances (int mode) { duties.autoNameInstances (mode); }
+    /** The lamp level of an instance, 0 when it has not hit lately. */
+    float getLinkActivity (std::int32_t idHash) const;
 
     /** The outline of the CONTEXT switch as last painted, for hit-testing. */
     const juce::Path& getContextSwitchPath() const noexcept { return contextSwitchPath; }
@@ -72,7 +105,31 @@ public:
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
 
 private:
-    void timerCallback() override;
+    struct ArcDrag
+    {
+        bool active = false;
+        hoopvane::Knob knob = hoopvane::Knob::range;
+        const char* parameterId = nullptr;
+        float range = 0.0f, valueAtPress = 0.0f;
+        int pressY = 0;
+    };
+
+    bool clickOverlays (juce::Point<int> p);
+    bool pressArcStrips (juce::Point<int> p);
+    bool lfStripResponds();
+    void beginArcDrag (hoopvane::Knob knob, const char* parameterId, float range, int y);
+    void moveArcDrag (int y);
+    void endArcDrag();
+    void clickButtons (juce::Point<int> p);
+    void clickLearn();
+    void clickGhost();
+    void clickListen (int row);
+    bool clickFilters (juce::Point<int> p);
+    bool clickFilter (juce::Point<int> p, juce::Rectangle<int> icon, const std::array<juce::Rectangle<int>, hoopvane::numSlopeChoices>& slopes, const char* id, bool highPass);
+
+    void smoothMeters();
+    void followHits();
+    void showLampLevels();
     void createKnobs();
     void attachKnobs();
     void configureNameEditor();
@@ -90,6 +147,13 @@ private:
     bool helpOpen = false;
     bool managerOpen = false;
     int linkStripTicks = 0;
+
+    MessageThreadDuties duties;
+    ArcDrag arcDrag;
+    hoopvane::HitEventReader hitReader;
+    std::map<std::uint32_t, float> linkActivity;
+    std::vector<hoopvane::PairKey> linkedPairs;
+    hoopvane::InstanceManager manager;
 
     hoopvane::NameEditor nameEditor;
     juce::Image backgroundImage;

@@ -31,6 +31,20 @@ void NameEditor::beginRename (const juce::String& targetId, const juce::String& 
     showEditor();
 }
 
+void NameEditor::commit()
+{
+    if (getCurrentTextEditor() != nullptr)
+        hideEditor (false);
+    setVisible (false);
+}
+
+void NameEditor::discard()
+{
+    discarding = true;
+    commit();
+    discarding = false;
+}
+
 void NameEditor::editorShown (juce::TextEditor* textEditor)
 {
     textEditor->setInputRestrictions (maxNameLength);
@@ -42,7 +56,7 @@ void NameEditor::editorAboutToBeHidden (juce::TextEditor* textEditor)
     const auto target = renameTargetId;
     renameTargetId.clear();
 
-    if (text.isNotEmpty() && text != openedWith && onRename != nullptr)
+    if (! discarding && text.isNotEmpty() && text != openedWith && onRename != nullptr)
         onRename (target, text);
 
     setVisible (false);

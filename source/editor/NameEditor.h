@@ -24,6 +24,11 @@ public:
 
     const juce::String& getRenameTargetId() const noexcept { return renameTargetId; }
 
+    /** Closes the field and renames with what was typed. */
+    void commit();
+    /** Closes the field and forgets what was typed. */
+    void discard();
+
     RenameCallback onRename;
     std::function<void()> onClosed;
 
@@ -33,6 +38,7 @@ protected:
 
 private:
     juce::String renameTargetId, openedWith;
+    bool discarding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameEditor)
 };

@@ -3,6 +3,7 @@
 #include "EntrySnapshot.h"
 #include "HitTimeSlot.h"
 #include "InstanceEntry.h"
+#include "InstanceNaming.h"
 #include "LinkPair.h"
 #include "PeerView.h"
 #include "SharedPeakReference.h"
@@ -99,7 +100,28 @@ public:
         before `nowMs` (a monotonic time the caller owns: the render tool passes audio time). */
     bool runLinkAnalysisPass (double nowMs);
 
+    /** The entries of the group of `idHash` (all when 0) with the locked pairs among them and
+        their delays, taken under one lock for a naming pass. [message thread] */
+    NamingSnapshot snapshotForNaming (std::int32_t idHash);
+
+    /** A copy of one entry; nullopt when missing or the lock is busy. [message thread, single try] */
+    std::optional<EntrySnapshot> tryFindEntry (std::string_view id) noexcept;
+
+    /** Switches `other` on or off for `own`, reading its state under the lock, so a busy lock
+        never inverts a click; returns whether it is used now. [message thread] */
+    bool togglePeerUsed (std::string_view own, std::string_view other);
+    /** Locks an unlocked pair; unlocks a locked one for good (never erases it, so the analysis
+        cannot lock it again behind the user's back). Returns whether it is locked now. */
+    bool togglePairLock (std::int32_t a, std::int32_t b);
+
+    /** The snare position the engine decided after learning. [message thread] */
+    void setSnarePosition (std::string_view id, int snarePosition);
+
     std::vector<std::int32_t> getManualOrder();
+    /** Puts `rows` into the shared order in their new sequence, in the places they held, and
+        appends those that were not listed: instances another manager lists keep their places.
+        `markArranged` records that the user arranged the order. [message thread] */
+    void mergeManualOrder (const std::vector<std::int32_t>& rows, bool markArranged);
     bool isManualOrderSet();
     void setManualOrder (std::vector<std::int32_t> order);
     void clearManualOrder();

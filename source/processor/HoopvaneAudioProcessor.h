@@ -68,6 +68,13 @@ public:
     int getLastListenChoice() const noexcept { return lastListenChoice; }
     void setLastListenChoice (int choice) noexcept { lastListenChoice = choice; }
 
+    /** The output filter slopes (choice 1 ... 4) in force before each filter was switched off,
+        kept here so a closed window does not forget them. */
+    int getRememberedHpfSlope() const noexcept { return rememberedHpfSlope; }
+    int getRememberedLpfSlope() const noexcept { return rememberedLpfSlope; }
+    void setRememberedHpfSlope (int choice) noexcept { rememberedHpfSlope = choice; }
+    void setRememberedLpfSlope (int choice) noexcept { rememberedLpfSlope = choice; }
+
     /** Renames the instance; a name the user typed is registered as theirs, so the automatic
         naming leaves it alone. The registry learns it at the next registration. [message thread] */
     void setInstanceName (const juce::String& name, bool chosenByUser);
@@ -123,6 +130,7 @@ private:
     /** The name was typed (by the user, or so a restore says); the registry knows it once registered. */
     bool userNamed = false;
     int lastListenChoice = 1;
+    int rememberedHpfSlope = 2, rememberedLpfSlope = 2; // 12 dB/oct
     juce::String hostTrackName;
     bool stateRestored = false;
     bool modeTakenFromTrackName = false;

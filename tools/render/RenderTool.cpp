@@ -65,7 +65,8 @@ namespace
     {
         ProfileListEntry list[BleedProfiles::capacity];
         const int count = processor.getEngine().getBleedProfiles().readList (list);
-        const auto learned = std::count_if (list, list + count, [] (const ProfileListEntry& e) { return e.learned; });
+        const auto learned = std::count_if (list, list + count, [] (const ProfileListEntry& e)
+                                            { return e.learned; });
         return juce::String ((int) learned) + " of " + juce::String (count) + " learned";
     }
 
@@ -85,7 +86,8 @@ namespace
 
             out << track.name.paddedRight (' ', nameWidth + 2) << describeMode (track.request).paddedRight (' ', 14)
                 << "learned " << (learned ? "yes" : "no ") << juce::String (seconds, 2).paddedLeft (' ', 10) << " s"
-                << "   bleed profiles " << describeProfiles (*processors[i]) << "\n";
+                << "   bleed profiles " << describeProfiles (*processors[i])
+                << "   named \"" << processors[i]->getInstanceName() << "\"\n";
         }
 
         const auto speed = audioSeconds / std::max (wallSeconds, 1.0e-6);

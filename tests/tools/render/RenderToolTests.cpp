@@ -60,6 +60,7 @@ TEST_F (RenderedSession, WritesAlignedFloatWavPerTrackAndLearnsFirst)
     ASSERT_EQ (lines.size(), 4) << run.output;
     EXPECT_TRUE (lines[0].startsWith ("kick_in") && lines[0].contains ("kick") && lines[0].contains ("learned yes")) << lines[0];
     EXPECT_TRUE (lines[1].startsWith ("snare_top") && lines[1].contains ("snare top") && lines[1].contains ("learned yes")) << lines[1];
+    EXPECT_TRUE (lines[0].endsWith ("named \"KICK\"") && lines[1].endsWith ("named \"SNARE TOP\"")) << run.output;
     EXPECT_TRUE (lines[2].contains ("s of audio per second")) << lines[2];
     EXPECT_EQ (lines[3], "locked as one drum: none") << "a kick and a snare never share a drum";
     EXPECT_TRUE (run.errors.isEmpty()) << "no progress bar when stderr is not a terminal: " << run.errors;
@@ -87,9 +88,7 @@ TEST (RenderLinkedSession, TwoMicrophonesOfOneKickLock)
     writeTestAudio (session.getChildFile ("kick_in.wav"), inside, sampleRate);
     writeTestAudio (session.getChildFile ("kick_out.wav"), outside, sampleRate);
 
-    const juce::StringArray arguments { "--no-learn", "--out", session.getChildFile ("out").getFullPathName(),
-                                        session.getChildFile ("kick_in.wav").getFullPathName() + ":kick",
-                                        session.getChildFile ("kick_out.wav").getFullPathName() + ":kick" };
+    const juce::StringArray arguments { "--no-learn", "--out", session.getChildFile ("out").getFullPathName(), session.getChildFile ("kick_in.wav").getFullPathName() + ":kick", session.getChildFile ("kick_out.wav").getFullPathName() + ":kick" };
     const auto run = runRenderExecutable (arguments, scratch);
     ASSERT_EQ (run.exitCode, 0) << run.errors;
 
@@ -99,6 +98,8 @@ TEST (RenderLinkedSession, TwoMicrophonesOfOneKickLock)
     ASSERT_EQ (lines.size(), lockLine + 2) << run.output;
     const auto lock = lines[lockLine + 1];
     EXPECT_TRUE (lock.contains ("kick_in") && lock.contains ("kick_out") && lock.contains ("of the rendering pass")) << lock;
+    // Locked, they name themselves as one kick's two microphones.
+    EXPECT_TRUE (run.output.contains ("named \"KICK KICK-IN\"") && run.output.contains ("named \"KICK KICK-OUT\"")) << run.output;
 }
 
 // Paths may hold colons: the mode and position are read from the right.
