@@ -361,6 +361,7 @@ void DetectionEngine::processSample (Frame input, bool stereo, float& outLeft, f
 
     out.left = softLimit (dcBlocker.processLeft (out.left));
     out.right = stereo ? softLimit (dcBlocker.processRight (out.right)) : out.left;
+    out = guardOutput (out);
 
     // The fade goes to the delayed dry signal, not to silence: a bypassed track stays aligned.
     const double g = bypassFade.advance (parameters.bypass);
@@ -571,11 +572,31 @@ DetectionEngine::Frame DetectionEngine::guardBeforeOutputFilters (Frame frame) n
 
     // Clear the states that produced the bad value, so it cannot recirculate and silence the
     // channel for good: the gate and the tone stages start again from rest.
+    restartGateAndTone();
+    return { finiteOrZero (frame.left), finiteOrZero (frame.right) };
+}
+
+void DetectionEngine::restartGateAndTone() noexcept
+{
     expander.reset();
     lfTightener.reset();
     bodyRing.reset();
     gateValue = 1.0;
     finalGateGain = 1.0;
+}
+
+DetectionEngine::Frame DetectionEngine::guardOutput (Frame frame) noexcept
+{
+    if (std::isfinite (frame.left) && std::isfinite (frame.right))
+        return frame;
+
+    // The last line of defence: whichever stage, present or future, produced the bad value starts
+    // again from rest, so one bad sample never silences the channel for good.
+    restartGateAndTone();
+    highPass.reset();
+    lowPass.reset();
+    attackEnhancer.reset();
+    dcBlocker.reset();
     return { finiteOrZero (frame.left), finiteOrZero (frame.right) };
 }
 

@@ -172,6 +172,8 @@ private:
     void beginToneBlock() noexcept;
     Frame shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept;
     Frame guardBeforeOutputFilters (Frame frame) noexcept;
+    Frame guardOutput (Frame frame) noexcept;
+    void restartGateAndTone() noexcept;
     void endBlock() noexcept;
 
     static Frame readInput (float* const* channels, int numChannels, int index) noexcept;

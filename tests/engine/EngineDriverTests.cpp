@@ -77,6 +77,31 @@ TEST (EngineDriver, NonFiniteInputBecomesSilenceWithoutPoisoningLaterSamples)
     EXPECT_EQ (actual, expected); // bit-identical: the bad samples left no trace
 }
 
+// A stage that produces a non-finite value (here the attack enhancer driven by an absurd "ATTACK")
+// must not silence the channel for good: the output stays finite, and once the value is sane
+// again the track sounds again.
+TEST (EngineDriver, ANonFiniteStageOutputNeverPoisonsTheChannel)
+{
+    for (const float attack : { std::numeric_limits<float>::infinity(), 1.0e30f })
+    {
+        EngineHarness harness;
+        harness.parameters.attack = attack;
+        std::vector<float> tone (9600);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * (float) std::sin (0.05 * (double) i);
+
+        const auto poisoned = harness.runMono (tone);
+        EXPECT_TRUE (std::all_of (poisoned.begin(), poisoned.end(), [] (float x) { return std::isfinite (x) && std::abs (x) <= 4.0f; }));
+
+        harness.parameters.attack = 0.0f;
+        const auto recovered = harness.runMono (tone);
+        double energy = 0.0;
+        for (size_t i = tone.size() / 2; i < tone.size(); ++i)
+            energy += (double) recovered[i] * recovered[i];
+        EXPECT_GT (energy, 100.0) << "ATTACK " << attack << ": the channel must sound again";
+    }
+}
+
 TEST (EngineDriver, WritesOnlyTheFirstTwoMainChannels)
 {
     const std::vector<float> noise = []
