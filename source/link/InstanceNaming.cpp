@@ -190,10 +190,18 @@ bool NamingSnapshot::connected (std::int32_t a, std::int32_t b) const noexcept
 
 std::optional<double> NamingSnapshot::orientedDelay (std::int32_t a, std::int32_t b) const noexcept
 {
+    const auto idOf = [this] (std::int32_t hash) -> std::string_view
+    {
+        for (const auto& e : entries)
+            if (e.idHash == hash)
+                return e.id;
+        return {};
+    };
+
     const auto key = PairKey::of (a, b);
     for (const auto& pair : lockedPairs)
         if (pair.key == key)
-            return (std::uint32_t) a < (std::uint32_t) b ? pair.delayMeanMs : -pair.delayMeanMs;
+            return idOf (a) < idOf (b) ? pair.delayMeanMs : -pair.delayMeanMs;
     return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ struct NamingSnapshot
     std::vector<NamingPair> lockedPairs;
 
     bool connected (std::int32_t a, std::int32_t b) const noexcept;
-    /** Delay from a to b: the pair's mean delay when a is the pair's lower hash, else negated. */
+    /** Delay from a to b (b's hit time minus a's). The link analysis measures the later
+        instance in key (id) order against the earlier one, so the sign follows the ids. */
     std::optional<double> orientedDelay (std::int32_t a, std::int32_t b) const noexcept;
 };
 

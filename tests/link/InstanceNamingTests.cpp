@@ -82,6 +82,18 @@ TEST (AutomaticNaming, KicksByCountLockAndDelay)
         EXPECT_EQ (namesOf (snapshotOf (c.mics, c.pairs), 0), c.expected) << c.what;
 }
 
+// The link analysis measures the later instance in id order against the earlier one; ids and
+// hashes are unrelated orders, so the kick's sides must follow the ids, or the names flip from
+// one process to the next.
+TEST (AutomaticNaming, KickSidesFollowTheAnalysisOrderOfIdsNotHashes)
+{
+    // Hash 2 has the smaller id: the analysis measured hash 1's time minus hash 2's, +0.8 ms.
+    auto snapshot = snapshotOf ({ { 2, 0 }, { 1, 0 } }, { locked (1, 2, 0.8) });
+    copyText (snapshot.entries[0].id, sizeof (snapshot.entries[0].id), std::string (32, 'a'), 32);
+    copyText (snapshot.entries[1].id, sizeof (snapshot.entries[1].id), std::string (32, 'b'), 32);
+    EXPECT_EQ (namesOf (snapshot, 0), (Names { { 2, "KICK KICK-IN" }, { 1, "KICK KICK-OUT" } }));
+}
+
 TEST (AutomaticNaming, SnaresByPositionAndNumberedAmongAutoNamedOnly)
 {
     const struct
