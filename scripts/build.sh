@@ -2,6 +2,8 @@
 # Configures and builds everything (plug-in, tests, tools, benchmarks) into ./build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout, so a fresh clone elsewhere reuses the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -4,6 +4,8 @@
 # missing. Findings are written to build-fuzz/findings; the corpus grows in build-fuzz/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout, so a fresh clone elsewhere reuses the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 seconds="${1:-60}"
 
 bash scripts/install-dependencies.sh clang libclang-rt-14-dev
