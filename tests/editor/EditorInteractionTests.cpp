@@ -9,18 +9,6 @@ namespace
 {
 namespace paramId = hoopvane::paramId;
 
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::Point<int> pressedAt)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pressedAt.toFloat(), now, 1, p != pressedAt };
-}
-
-void click (HoopvaneEditor& editor, juce::Point<int> p)
-{
-    editor.mouseDown (eventAt (editor, p, p));
-    editor.mouseUp (eventAt (editor, p, p));
-}
-
 void dragFrom (HoopvaneEditor& editor, juce::Point<int> from, juce::Point<int> to)
 {
     editor.mouseDown (eventAt (editor, from, from));

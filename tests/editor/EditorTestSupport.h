@@ -70,3 +70,16 @@ inline bool isAccentLike (juce::Colour c)
 {
     return c.getRed() > 180 && c.getGreen() > 80 && c.getGreen() < 190 && c.getBlue() < 90;
 }
+
+/** A mouse event from the main mouse source at `p`, pressed at `pressedAt`, as a host delivers it. */
+inline juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::Point<int> pressedAt)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pressedAt.toFloat(), now, 1, p != pressedAt };
+}
+
+inline void click (HoopvaneEditor& editor, juce::Point<int> p)
+{
+    editor.mouseDown (eventAt (editor, p, p));
+    editor.mouseUp (eventAt (editor, p, p));
+}
