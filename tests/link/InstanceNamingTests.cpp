@@ -58,17 +58,26 @@ std::map<int, std::string> namesOf (const NamingSnapshot& snapshot, int mode)
 }
 
 using Names = std::map<int, std::string>;
+
+struct NamingCase
+{
+    const char* what;
+    std::vector<Mic> mics;
+    std::vector<NamingPair> pairs;
+    Names expected;
+};
+
+template <size_t N>
+void expectNames (const NamingCase (&cases)[N], int mode)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (namesOf (snapshotOf (c.mics, c.pairs), mode), c.expected) << c.what;
+}
 } // namespace
 
 TEST (AutomaticNaming, KicksByCountLockAndDelay)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<Mic> mics;
-        std::vector<NamingPair> pairs;
-        Names expected;
-    } cases[] = {
+    const NamingCase cases[] = {
         { "one kick", { { 1, 0 } }, {}, { { 1, "KICK" } } },
         { "two apart, in key order", { { 1, 0 }, { 2, 0 } }, {}, { { 1, "KICK 1" }, { 2, "KICK 2" } } },
         { "locked, zero delay: the earlier is inside", { { 1, 0 }, { 2, 0 } }, { locked (1, 2) }, { { 1, "KICK KICK-IN" }, { 2, "KICK KICK-OUT" } } },
@@ -78,8 +87,7 @@ TEST (AutomaticNaming, KicksByCountLockAndDelay)
         { "a user-named kick keeps its name and its place", { { 1, 0, 0, 0.0, false, "Beater" }, { 2, 0 } }, { locked (1, 2) }, { { 2, "KICK KICK-OUT" } } },
         { "other modes are not named", { { 1, 0 }, { 2, 1 }, { 3, 2 } }, {}, { { 1, "KICK" } } },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (namesOf (snapshotOf (c.mics, c.pairs), 0), c.expected) << c.what;
+    expectNames (cases, 0);
 }
 
 // The link analysis measures the later instance in id order against the earlier one; ids and
@@ -96,31 +104,18 @@ TEST (AutomaticNaming, KickSidesFollowTheAnalysisOrderOfIdsNotHashes)
 
 TEST (AutomaticNaming, SnaresByPositionAndNumberedAmongAutoNamedOnly)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<Mic> mics;
-        std::vector<NamingPair> pairs;
-        Names expected;
-    } cases[] = {
+    const NamingCase cases[] = {
         { "top and bottom", { { 1, 1, 0 }, { 2, 1, 1 } }, { locked (1, 2) }, { { 1, "SNARE TOP" }, { 2, "SNARE BOTTOM" } } },
         { "two tops, one bottom", { { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 1 } }, { locked (1, 2), locked (1, 3) }, { { 1, "SNARE TOP MIC 1" }, { 2, "SNARE TOP MIC 2" }, { 3, "SNARE BOTTOM" } } },
         { "the user named a top", { { 1, 1, 0, 0.0, false, "Top A" }, { 2, 1, 0 }, { 3, 1, 1 } }, { locked (1, 2), locked (1, 3) }, { { 2, "SNARE TOP MIC 1" }, { 3, "SNARE BOTTOM" } } },
         { "two snares apart", { { 1, 1, 0 }, { 2, 1, 0 } }, {}, { { 1, "SNARE 1 TOP" }, { 2, "SNARE 2 TOP" } } },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (namesOf (snapshotOf (c.mics, c.pairs), 1), c.expected) << c.what;
+    expectNames (cases, 1);
 }
 
 TEST (AutomaticNaming, TomsByPitchAndMicrophonesByArrival)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<Mic> mics;
-        std::vector<NamingPair> pairs;
-        Names expected;
-    } cases[] = {
+    const NamingCase cases[] = {
         { "the higher low centroid is TOM 1", { { 1, 2, 0, 90.0 }, { 2, 2, 0, 120.0 } }, {}, { { 2, "TOM 1" }, { 1, "TOM 2" } } },
         { "one tom without pitch: no numbers", { { 1, 2, 0, 0.0 }, { 2, 2, 0, 120.0 } }, {}, { { 1, "TOM" }, { 2, "TOM" } } },
         { "two microphones of one tom, no delay: key order", { { 1, 2 }, { 2, 2 } }, { locked (1, 2) }, { { 1, "TOM MIC 1" }, { 2, "TOM MIC 2" } } },
@@ -130,8 +125,7 @@ TEST (AutomaticNaming, TomsByPitchAndMicrophonesByArrival)
         { "a cycle of delays", { { 1, 2 }, { 2, 2 }, { 3, 2 } }, { locked (1, 2, 1.0), locked (2, 3, 1.0), locked (1, 3, -1.0) }, { { 1, "TOM MIC 1" }, { 2, "TOM MIC 2" }, { 3, "TOM MIC 3" } } },
         { "a user-named microphone still counts", { { 1, 2, 0, 0.0, false, "Rack" }, { 2, 2 } }, { locked (1, 2, -0.5) }, { { 2, "TOM MIC 2" } } },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (namesOf (snapshotOf (c.mics, c.pairs), 2), c.expected) << c.what;
+    expectNames (cases, 2);
 }
 
 TEST (DefaultRowOrder, ByModeThenWhatTheNameSaysThenTheName)
