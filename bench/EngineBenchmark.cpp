@@ -1,38 +1,18 @@
+#include "DrumSignals.h"
 #include "engine/DetectionEngine.h"
 #include "link/InstanceHash.h"
 #include "link/SharedInstanceRegistry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr double pi = 3.14159265358979323846;
-
-/** A tom track: decaying hits at `pitchHz` (110 Hz) with a stick click, over the hiss a close
-    microphone hears between hits. */
-std::vector<float> tomTrack (int length, double hitsPerSecond, double pitchHz = 110.0)
-{
-    std::mt19937 random (1);
-    std::normal_distribution<double> noise (0.0, 1.0);
-    std::vector<float> x ((size_t) length);
-    const int hitSpacing = (int) (sampleRate / hitsPerSecond);
-    for (int i = 0; i < length; ++i)
-    {
-        const int n = i % hitSpacing;
-        const double t = n / sampleRate;
-        const double body = 0.5 * std::exp (-t / 0.12) * (std::sin (2 * pi * pitchHz * t) + 0.4 * std::sin (2 * pi * 2 * pitchHz * t));
-        const double click = n < 96 ? 0.15 * noise (random) : 0.0;
-        x[(size_t) i] = (float) (body + click + 0.003 * noise (random));
-    }
-    return x;
-}
+using hoopvane::bench::sampleRate;
+using hoopvane::bench::tomTrack;
 
 /** An engine that has learned the track's drum, as on a session after "LEARN". */
 hoopvane::DetectionEngine& learnedEngine (hoopvane::DetectionEngine& engine, int blockSize, std::int32_t idHash = 0, double pitchHz = 110.0)
@@ -123,6 +103,8 @@ void linkedSession (benchmark::State& state)
         registry.registerInstance (id, "TOM", 2, 0);
         learnedEngine (*engines.back(), blockSize, hoopvane::hashInstanceId (id), pitch);
         tracks.push_back (tomTrack ((int) sampleRate * 3, 4.0, pitch));
+        if (! engines.back()->getLearning().isLearned())
+            state.SkipWithError ("an instance did not learn its drum");
     }
 
     hoopvane::ParameterSnapshot parameters;
@@ -154,7 +136,7 @@ void linkedSession (benchmark::State& state)
 
 BENCHMARK (linkedSession)
     ->ArgNames ({ "block", "instances" })
-    ->ArgsProduct ({ { 64, 512 }, { 8 } });
+    ->ArgsProduct ({ { 64, 512 }, { 8, 64 } });
 
 BENCHMARK (learnedEngine)
     ->ArgNames ({ "block", "channels", "tone" })
