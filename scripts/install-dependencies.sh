@@ -17,6 +17,8 @@ packages=(
     patch                          # applies the project's fixes to JUCE's LV2 and VST3 wrappers
     xvfb xauth                     # a display for the editor tests of the plug-in validators
     hydrogen-drumkits              # recorded drum samples for the demo session
+    lsp-plugins-lv2                # LSP Gate Mono: the plain look-ahead gate the side-by-side benchmark measures against
+    valgrind                       # callgrind's instruction counts for the side-by-side benchmark
 )
 
 (($# == 0)) || packages=("$@")
