@@ -1,3 +1,5 @@
+#include "PluginLoading.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,22 +11,17 @@ TEST (Lv2Host, LoadsTheBundleByItsUriAndProcessesAudio)
     const juce::File bundle { HOOPVANE_LV2_BUNDLE };
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
 
-    const juce::TemporaryFile emptyHome;
-    ASSERT_TRUE (emptyHome.getFile().createDirectory());
-    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
-    juce::LV2PluginFormat format;
-    setenv ("HOME", home.toRawUTF8(), 1);
-    const auto uris = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+    const auto format = hoopvane::hosting::createLv2FormatWithoutUserBundles();
+    const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
     ASSERT_TRUE (uris.contains (HOOPVANE_LV2_URI)) << uris.joinIntoString (", ");
 
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, HOOPVANE_LV2_URI);
+    format->findAllTypesForFile (types, HOOPVANE_LV2_URI);
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Hoopvane");
 
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    auto plugin = format->createInstanceFromDescription (*types[0], 48000.0, 256, error);
     ASSERT_NE (plugin, nullptr) << error;
     EXPECT_GE (plugin->getParameters().size(), 29);
 

@@ -1,3 +1,5 @@
+#include "PluginLoading.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -9,17 +11,8 @@ const juce::File bundle { HOOPVANE_VST3_BUNDLE };
 
 std::unique_ptr<juce::AudioPluginInstance> loadHoopvane (juce::PluginDescription* descriptionOut = nullptr)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.size() != 1)
-        return nullptr;
-
-    if (descriptionOut != nullptr)
-        *descriptionOut = *types[0];
-
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    auto instance = hoopvane::hosting::loadVst3 (bundle, 48000.0, 512, error, descriptionOut);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
