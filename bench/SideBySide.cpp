@@ -62,7 +62,7 @@ std::vector<float> learningTrack()
     return tomTrackWithKickBleed ((int) sampleRate * 8, 2.0);
 }
 
-/** Eight seconds of the tom played four times a second, looped. */
+/** Eight seconds of the tom played four times a second with the kick bleeding between, looped. */
 const std::vector<float>& playedTrack()
 {
     static const auto track = tomTrackWithKickBleed ((int) sampleRate * 8, 4.0);
