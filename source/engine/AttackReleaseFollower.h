@@ -29,6 +29,14 @@ public:
         return state;
     }
 
+    /** Moves a state above x towards it with the given coefficient, faster than the release
+        when that coefficient is smaller. [audio thread] */
+    void lowerTowards (double x, double coefficient) noexcept
+    {
+        if (state > x)
+            state = std::min (state, flushTiny (coefficient * state + (1.0 - coefficient) * x));
+    }
+
     /** Lifts the state to at least x at once, skipping the attack. [audio thread] */
     void raiseTo (double x) noexcept { state = std::max (state, x); }
 

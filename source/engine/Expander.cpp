@@ -22,6 +22,11 @@ namespace
     constexpr double openThreshold = 0.5;
     constexpr Expander::BandTriple exitThreshold { 0.15, 0.2, 0.25 };
     constexpr double minimumOpenMs = 5.0;
+    /** A sound judged not to be the drum falls this fast, not by the drum's own release. */
+    constexpr double bleedReleaseMs = 8.0;
+    /** A hit confirmed at the drum's learned level needs no slow low-band attack against
+        clicks: the gate must be open within the short look-ahead. */
+    constexpr double confirmedLowAttackMs = 0.5;
 
     constexpr double levelHighPassQ = 0.65; // alpha = sin w / 1.3
     constexpr double transientRiseStep = 0.01;
@@ -76,6 +81,9 @@ void Expander::prepare (double newSampleRate)
         smoothers[(size_t) b].setAttack (AttackReleaseFollower::coefficientFor (smootherAttackMs[(size_t) b], sampleRate));
 
     minimumOpenSamples = samplesForMs (minimumOpenMs, sampleRate);
+    lowAttackCoefficient = AttackReleaseFollower::coefficientFor (smootherAttackMs[low], sampleRate);
+    confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
+    bleedReleaseCoefficient = AttackReleaseFollower::coefficientFor (bleedReleaseMs, sampleRate);
     bandGainCoefficient = 1.0 - std::exp (-1.0 / (bandGainSmoothingMs * 0.001 * sampleRate));
     decay.prepare (sampleRate);
     hitRate.prepare (sampleRate);
@@ -575,8 +583,16 @@ bool Expander::remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept
 //==============================================================================
 void Expander::smoothGains (double gainCap) noexcept
 {
+    const bool confirmedByLevel = judgesByLevel() && hitState == HitState::Open;
+    smoothers[low].setAttack (confirmedByLevel ? confirmedLowAttackCoefficient : lowAttackCoefficient);
     for (size_t b = 0; b < 3; ++b)
         smoothers[b].process (std::max (targets[b], 0.0));
+
+    // A new sound that is not (yet) confirmed as the drum is cut faster than the last hit's
+    // tail would fall: otherwise bleed right after a hit rides on that hit's long release.
+    if (judgesByLevel() && (hitState == HitState::Rejecting || hitState == HitState::Checking))
+        for (size_t b = 0; b < 3; ++b)
+            smoothers[b].lowerTowards (std::max (targets[b], 0.0), bleedReleaseCoefficient);
 
     const auto s = getSmoothedGains();
     finalGain = std::min (std::max ({ s[low], s[mid], s[high] }), gainCap);

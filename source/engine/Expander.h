@@ -184,6 +184,8 @@ private:
     // Constants of the rate and the voicing
     int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0;
     double bandGainCoefficient = 0.0;
+    double bleedReleaseCoefficient = 0.0;
+    double lowAttackCoefficient = 0.0, confirmedLowAttackCoefficient = 0.0;
 
     // Block values
     double sustainMs = 150.0, thresholdDb = 0.0, thresholdLin = 1.0, rangeDb = 0.0, rangeLin = 1.0;

@@ -601,3 +601,31 @@ TEST (ExpanderLevelJudgement, OwnHitOnARejectedSoundIsAccepted)
     EXPECT_EQ (rig.expander.getHitState(), HitState::Open);
     EXPECT_EQ (rig.accepted, 1);
 }
+
+TEST (ExpanderLevelJudgement, ConfirmedHitOpensEveryBandWithinTheLookAhead)
+{
+    auto rig = judgedTomRig();
+    const auto hit = toneAt (180.0, -10.0);
+    ASSERT_TRUE (runUntilAccepted (rig, hit));
+
+    // The delayed sound arrives one look-ahead after the key heard it.
+    rig.run (lookAheadSamples, hit);
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_GT (rig.expander.getSmoothedGains()[b], 0.75) << "band " << b;
+}
+
+TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
+{
+    auto rig = judgedTomRig();
+    rig.match = 0.95;
+    ASSERT_TRUE (runUntilAccepted (rig, toneAt (180.0, -10.0)));
+    rig.run (samplesFor (30.0), toneAt (180.0, -10.0));
+    rig.silence (samplesFor (100.0));
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Closed);
+    ASSERT_GT (rig.expander.getSmoothedGains()[low], 0.4) << "the hit's tail is still open";
+
+    rig.run (samplesFor (20.0), toneAt (200.0, -19.0));
+    EXPECT_NE (rig.expander.getHitState(), HitState::Open);
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
+}
