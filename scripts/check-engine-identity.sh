@@ -25,10 +25,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DC
 (
     cd "$work/src"
     export CCACHE_BASEDIR="$PWD"
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHOOPVANE_BUILD_HOST_TESTS=OFF "${launcher[@]}" >/dev/null
-    cmake --build build --parallel "$(nproc)" --target hoopvane-render >/dev/null
-)
-cmake --build build --parallel "$(nproc)" --target hoopvane-render hoopvane-demo-session hoopvane-compare-audio >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHOOPVANE_BUILD_HOST_TESTS=OFF "${launcher[@]}" >../build.log 2>&1
+    cmake --build build --parallel "$(nproc)" --target hoopvane-render >>../build.log 2>&1
+) || { cat "$work/build.log"; exit 2; }
+cmake --build build --parallel "$(nproc)" --target hoopvane-render hoopvane-demo-session hoopvane-compare-audio >"$work/build.log" 2>&1 \
+    || { cat "$work/build.log"; exit 2; }
 
 build/tools/demo-session/hoopvane-demo-session --out "$work/session" --kit "$kit" --seed "$seed" >/dev/null
 tracks=()
@@ -47,8 +48,18 @@ render() { # render TOOL OUT: every track alone, then all linked
 render "$work/src/build/tools/render/hoopvane-render" "$work/reference"
 render build/tools/render/hoopvane-render "$work/candidate"
 
+# Older render tools gave linked instances random ids, and a linked rendering differed from run
+# to run; such a reference is only compared track by track.
+compared=(alone)
+"$work/src/build/tools/render/hoopvane-render" --out "$work/reference-again" "${tracks[@]}" >/dev/null 2>&1
+if cmp -s <(cat "$work/reference/linked"/*.wav) <(cat "$work/reference-again"/*.wav); then
+    compared+=(linked)
+else
+    echo "linked renderings of $ref differ from run to run: compared alone only"
+fi
+
 failed=0
-for how in alone linked; do
+for how in "${compared[@]}"; do
     for reference in "$work/reference/$how"/*.wav; do
         name=$(basename "$reference")
         printf '%-7s %-18s ' "$how" "$name"
