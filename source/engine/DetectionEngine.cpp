@@ -261,8 +261,11 @@ void DetectionEngine::followSnarePartner() noexcept
     if (partner == nullptr)
         return;
 
-    // The bottom microphone hears the wires: of two microphones on one snare it is the brighter.
-    const bool bottom = learning.getFingerprint().centroidHz > partner->publishedFingerprint.centroidHz;
+    // Two microphones set to different positions have been told apart already. Otherwise the
+    // bottom one hears the wires: of two microphones on one snare it is the brighter.
+    const bool positionsDiffer = partner->snarePosition != parameters.snarePos;
+    const bool bottom = positionsDiffer ? parameters.snarePos == 1
+                                        : learning.getFingerprint().centroidHz > partner->publishedFingerprint.centroidHz;
     learning.setSnareBottom (bottom);
     exports.isSnareBottomShared.store (bottom ? 1 : 0, std::memory_order_relaxed);
 }
@@ -289,6 +292,7 @@ void DetectionEngine::publishFingerprint() noexcept
 
 void DetectionEngine::runLearningStateMachine() noexcept
 {
+    learning.setPositionBottom (parameters.snarePos == 1);
     const auto events = learning.beginBlock (parameters.learn, linkActive, preparedMode);
 
     if (events.learnCompleted)

@@ -43,7 +43,6 @@ namespace
     constexpr int minimumHitsForFingerprint = 2;
     constexpr int minimumHistogramEntries = 4;
     constexpr double quietRatioOffsetDb = 6.0;
-    constexpr double snareBottomCentroidHz = 1800.0;
 
     /** Bucket k of the level histogram stands for 2k - 39 dB. */
     int levelBucket (double env) noexcept
@@ -363,7 +362,9 @@ void Learning::summarise (DrumMode mode) noexcept
 
     setLearned (true);
     completedInThisSession = true;
-    isSnareBottomFlag = mode == DrumMode::snare && fingerprint.centroidHz < snareBottomCentroidHz;
+    // The position the microphone was set to, not the sound: a dull snare top and a bright
+    // bottom are both common, and no centroid tells them apart.
+    isSnareBottomFlag = mode == DrumMode::snare && positionBottom;
     summariseStatistics();
     refreshDerivedFields (mode);
     std::fill (std::begin (fingerprint.zoomReference), std::end (fingerprint.zoomReference), 0.0);

@@ -86,6 +86,9 @@ public:
 
     /** The snare-partner rule of the link stage decides the snare position after learning. */
     void setSnareBottom (bool snareBottom) noexcept { isSnareBottomFlag = snareBottom; }
+    /** "SNARE_POS" as set: where the microphone is, which the learning takes as its judgement.
+        [audio thread] */
+    void setPositionBottom (bool bottom) noexcept { positionBottom = bottom; }
 
     /** Fingerprints of a linked kick and snare (null when absent): a tom does not learn hits
         that sound like them. The pointed-to records must outlive their use. */
@@ -172,6 +175,7 @@ private:
     bool fingerprintComplete = false;
     bool learned = false;
     bool isSnareBottomFlag = false;
+    bool positionBottom = false;
     double snareBrightness = 1.0;
     Fingerprint fingerprint;
     LearnedStatistics statistics;

@@ -248,6 +248,7 @@ struct SnareBottomCase
     const char* name;
     DrumMode mode;
     BandValues energies;
+    bool setBottom; ///< "SNARE_POS" bottom
     bool expectedBottom;
 };
 
@@ -255,21 +256,25 @@ class SnareBottom : public ::testing::TestWithParam<SnareBottomCase>
 {
 };
 
-TEST_P (SnareBottom, FollowsTheLearnedCentroid)
+// The learning keeps the position the microphone was set to: a dull snare top is not taken for
+// a bottom, nor a bright bottom for a top.
+TEST_P (SnareBottom, FollowsTheSetPositionWhateverTheCentroid)
 {
     const auto& c = GetParam();
     LearningRig rig (c.mode);
+    rig.learning.setPositionBottom (c.setBottom);
     rig.learnHits (8, c.energies);
     ASSERT_TRUE (rig.learning.isLearned());
     EXPECT_EQ (rig.learning.isSnareBottom(), c.expectedBottom);
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Centroids,
+    Positions,
     SnareBottom,
-    ::testing::Values (SnareBottomCase { "snareAt1500Hz", DrumMode::snare, energiesOf ({ { band::hz1k, 1.0 }, { band::hz2k, 1.0 } }), true },
-                       SnareBottomCase { "snareAt2500Hz", DrumMode::snare, energiesOf ({ { band::hz2k, 2.0 }, { band::hz3k5, 1.0 } }), false },
-                       SnareBottomCase { "kickAt1500Hz", DrumMode::kick, energiesOf ({ { band::hz1k, 1.0 }, { band::hz2k, 1.0 } }), false }),
+    ::testing::Values (SnareBottomCase { "dullTop", DrumMode::snare, energiesOf ({ { band::hz1k, 1.0 }, { band::hz2k, 1.0 } }), false, false },
+                       SnareBottomCase { "dullBottom", DrumMode::snare, energiesOf ({ { band::hz1k, 1.0 }, { band::hz2k, 1.0 } }), true, true },
+                       SnareBottomCase { "brightBottom", DrumMode::snare, energiesOf ({ { band::hz2k, 2.0 }, { band::hz3k5, 1.0 } }), true, true },
+                       SnareBottomCase { "kickSetBottom", DrumMode::kick, energiesOf ({ { band::hz1k, 1.0 }, { band::hz2k, 1.0 } }), true, false }),
     caseName);
 
 TEST (LearningSession, DominantLowBandKeepsItsValueWhenTheLowBandsAreEmpty)

@@ -2,6 +2,7 @@
 #include "processor/MessageThreadDuties.h"
 
 #include "link/SharedInstanceRegistry.h"
+#include "state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,36 @@ TEST (MessageThreadDuties, ASnareBottomDecisionReachesTheRegistryAndTheNames)
     EXPECT_EQ (top.getInstanceName(), "SNARE TOP");
     EXPECT_EQ (bottom.getInstanceName(), "SNARE BOTTOM");
     EXPECT_EQ (hoopvane::SharedInstanceRegistry::get().tryFindEntry (idOf (bottom))->snarePosition, 1);
+}
+
+// Two microphones on one snare set to top and bottom keep those positions after learning and
+// locking, even when the top sounds dull on its own and brighter than the bottom (its hi-hat).
+TEST (MessageThreadDuties, SnareMicrophonesSetTopAndBottomKeepTheirPositions)
+{
+    NamingSession session;
+    auto& top = session.add (1);
+    auto& bottom = session.add (1);
+    statetest::setParameter (bottom, "SNARE_POS", 1.0f);
+    statetest::learnDrum (top, 48000.0, 1400.0f);
+    statetest::learnDrum (bottom, 48000.0, 900.0f);
+    ASSERT_TRUE (top.getEngine().getLearning().isLearned() && bottom.getEngine().getLearning().isLearned());
+
+    hoopvane::SharedInstanceRegistry::get().lockPair (top.getIdHash(), bottom.getIdHash());
+    juce::AudioBuffer<float> silence (1, 256);
+    silence.clear();
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 32; ++block)
+        for (auto* p : { &top, &bottom })
+            p->processBlock (silence, midi);
+    session.performAll();
+    session.performAll();
+
+    EXPECT_FALSE (top.getEngine().getLearning().isSnareBottom());
+    EXPECT_TRUE (bottom.getEngine().getLearning().isSnareBottom());
+    EXPECT_EQ (statetest::rawValue (top, "SNARE_POS"), 0.0f);
+    EXPECT_EQ (statetest::rawValue (bottom, "SNARE_POS"), 1.0f);
+    EXPECT_EQ (top.getInstanceName(), "SNARE TOP");
+    EXPECT_EQ (bottom.getInstanceName(), "SNARE BOTTOM");
 }
 
 // A mode change registers no name: the instance is named for its new mode, and the old mode's
