@@ -27,6 +27,8 @@ namespace
     /** A hit confirmed at the drum's learned level needs no slow low-band attack against
         clicks: the gate must be open within the short look-ahead. */
     constexpr double confirmedLowAttackMs = 0.5;
+    /** How long after a linked instance reports another drum's hit its bleed may arrive here. */
+    constexpr double otherDrumWindowMs = 80.0;
 
     constexpr double levelHighPassQ = 0.65; // alpha = sin w / 1.3
     constexpr double transientRiseStep = 0.01;
@@ -81,6 +83,7 @@ void Expander::prepare (double newSampleRate)
         smoothers[(size_t) b].setAttack (AttackReleaseFollower::coefficientFor (smootherAttackMs[(size_t) b], sampleRate));
 
     minimumOpenSamples = samplesForMs (minimumOpenMs, sampleRate);
+    otherDrumWindowSamples = samplesForMs (otherDrumWindowMs, sampleRate);
     lowAttackCoefficient = AttackReleaseFollower::coefficientFor (smootherAttackMs[low], sampleRate);
     confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
     bleedReleaseCoefficient = AttackReleaseFollower::coefficientFor (bleedReleaseMs, sampleRate);
@@ -349,6 +352,8 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
         && ! knownAsBleed (in))
         acceptHit (HitState::Open, in, readings, now);
 
+    otherDrumSounds = hitState == HitState::Closed && inputLevel < confirmLevel && otherDrumHitAge (in) < otherDrumWindowSamples;
+
     if (judgesByLevel())
         holdUnconfirmedBands();
     else if (hitState == HitState::Rejecting)
@@ -572,6 +577,22 @@ void Expander::pullClosedBands (bool openFlag, const ExpanderInputs& in) noexcep
     }
 }
 
+int Expander::otherDrumHitAge (const ExpanderInputs& in) const noexcept
+{
+    // The drum's own group is left out: it holds the other microphones of this drum. For a tom
+    // that means every tom, since the group does not tell a second tom from this one's pair.
+    switch (mode)
+    {
+        case DrumMode::kick:
+            return std::min (in.snareGroupHitAgeSamples, in.tomGroupHitAgeSamples);
+        case DrumMode::snare:
+            return std::min (in.kickGroupHitAgeSamples, in.tomGroupHitAgeSamples);
+        case DrumMode::tom:
+            break;
+    }
+    return std::min (in.kickGroupHitAgeSamples, in.snareGroupHitAgeSamples);
+}
+
 bool Expander::remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept
 {
     const bool tomHitNearby = in.tomGroupHitAgeSamples < remoteHitWindowSamples && mode != DrumMode::snare;
@@ -588,9 +609,10 @@ void Expander::smoothGains (double gainCap) noexcept
     for (size_t b = 0; b < 3; ++b)
         smoothers[b].process (std::max (targets[b], 0.0));
 
-    // A new sound that is not (yet) confirmed as the drum is cut faster than the last hit's
-    // tail would fall: otherwise bleed right after a hit rides on that hit's long release.
-    if (judgesByLevel() && (hitState == HitState::Rejecting || hitState == HitState::Checking))
+    // A new sound that is not (yet) confirmed as the drum, or another drum that a linked
+    // instance has just reported, is cut faster than the last hit's tail would fall: otherwise
+    // bleed after a hit rides on that hit's long release.
+    if (judgesByLevel() && (hitState == HitState::Rejecting || hitState == HitState::Checking || otherDrumSounds))
         for (size_t b = 0; b < 3; ++b)
             smoothers[b].lowerTowards (std::max (targets[b], 0.0), bleedReleaseCoefficient);
 

@@ -164,6 +164,7 @@ private:
     void enterState (HitState next) noexcept;
     void holdRejectedBands() noexcept;
     void pullClosedBands (bool openFlag, const ExpanderInputs& in) noexcept;
+    int otherDrumHitAge (const ExpanderInputs& in) const noexcept;
     bool remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept;
 
     void smoothGains (double gainCap) noexcept;
@@ -185,6 +186,8 @@ private:
     int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0;
     double bandGainCoefficient = 0.0;
     double bleedReleaseCoefficient = 0.0;
+    int otherDrumWindowSamples = 0;
+    bool otherDrumSounds = false;
     double lowAttackCoefficient = 0.0, confirmedLowAttackCoefficient = 0.0;
 
     // Block values

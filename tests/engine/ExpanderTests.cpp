@@ -629,3 +629,56 @@ TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
     for (size_t b = 0; b < 3; ++b)
         EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
 }
+
+struct OtherDrumCase
+{
+    const char* name;
+    int ExpanderInputs::*reportedGroup; ///< the group a linked instance reports a hit in; null: none
+    bool cut;
+};
+
+class ExpanderOtherDrum : public ::testing::TestWithParam<OtherDrumCase>
+{
+};
+
+// A learned kick's tail, well under its threshold, when a linked instance has just reported
+// another drum: that drum's bleed is coming, and the tail no longer carries it. The kick's own
+// other microphone reporting the same kick changes nothing.
+TEST_P (ExpanderOtherDrum, ALinkedReportOfAnotherDrumCutsTheTail)
+{
+    const auto& c = GetParam();
+    ExpanderRig rig (DrumMode::kick);
+    rig.expander.beginBlock (150.0, -20.0, defaultRangeDb, toGain (-16.0));
+    rig.silence (samplesFor (2000.0));
+    ASSERT_TRUE (runUntilAccepted (rig, toneAt (60.0, -6.0)));
+    rig.run (samplesFor (40.0), toneAt (60.0, -6.0));
+    rig.silence (samplesFor (100.0));
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Closed);
+    const double tail = rig.expander.getSmoothedGains()[low];
+    ASSERT_GT (tail, 0.4);
+
+    ExpanderInputs in;
+    in.readings = &rig.readings;
+    in.match = 1.0;
+    if (c.reportedGroup != nullptr)
+        in.*c.reportedGroup = 0;
+    for (int n = 0; n < samplesFor (20.0); ++n)
+    {
+        rig.expander.process (in);
+        if (c.reportedGroup != nullptr)
+            ++(in.*c.reportedGroup);
+    }
+
+    const double after = rig.expander.getSmoothedGains()[low];
+    if (c.cut)
+        EXPECT_LT (after, 2.0 * toGain (defaultRangeDb)) << c.name;
+    else
+        EXPECT_GT (after, 0.5 * tail) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderOtherDrum,
+                          ::testing::Values (OtherDrumCase { "snare reported", &ExpanderInputs::snareGroupHitAgeSamples, true },
+                                             OtherDrumCase { "tom reported", &ExpanderInputs::tomGroupHitAgeSamples, true },
+                                             OtherDrumCase { "the kick's other microphone", &ExpanderInputs::kickGroupHitAgeSamples, false },
+                                             OtherDrumCase { "nothing reported", nullptr, false }));
