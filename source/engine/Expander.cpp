@@ -38,6 +38,9 @@ namespace
     constexpr double gateFallPerSample = 0.012;
     constexpr double gateSnapDistance = 0.002;
     constexpr double bandGainSmoothingMs = 1.0;
+    /** The band gains of a hit confirmed at the drum's learned level open this fast, so the
+        hit's first cycle is not lost to smoothing within the short look-ahead. */
+    constexpr double confirmedBandGainSmoothingMs = 0.25;
     constexpr double unityGain = 0.999, silentGain = 0.0011;
 
     constexpr double rejectPull = 0.03;
@@ -88,6 +91,7 @@ void Expander::prepare (double newSampleRate)
     confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
     bleedReleaseCoefficient = AttackReleaseFollower::coefficientFor (bleedReleaseMs, sampleRate);
     bandGainCoefficient = 1.0 - std::exp (-1.0 / (bandGainSmoothingMs * 0.001 * sampleRate));
+    confirmedBandGainCoefficient = 1.0 - std::exp (-1.0 / (confirmedBandGainSmoothingMs * 0.001 * sampleRate));
     decay.prepare (sampleRate);
     hitRate.prepare (sampleRate);
 
@@ -663,7 +667,8 @@ void Expander::updateBandGains (const ExpanderInputs& in, const Balance& now) no
     for (size_t b = 0; b < 3; ++b)
     {
         const double clamped = std::min (0.0, std::max (rangeDb, target[b]));
-        bandGainsDb[b] += bandGainCoefficient * (clamped - bandGainsDb[b]);
+        const bool opening = clamped > bandGainsDb[b] && judgesByLevel() && hitState == HitState::Open;
+        bandGainsDb[b] += (opening ? confirmedBandGainCoefficient : bandGainCoefficient) * (clamped - bandGainsDb[b]);
     }
 }
 } // namespace hoopvane

@@ -184,7 +184,7 @@ private:
 
     // Constants of the rate and the voicing
     int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0;
-    double bandGainCoefficient = 0.0;
+    double bandGainCoefficient = 0.0, confirmedBandGainCoefficient = 0.0;
     double bleedReleaseCoefficient = 0.0;
     int otherDrumWindowSamples = 0;
     bool otherDrumSounds = false;

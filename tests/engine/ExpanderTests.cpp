@@ -611,7 +611,10 @@ TEST (ExpanderLevelJudgement, ConfirmedHitOpensEveryBandWithinTheLookAhead)
     // The delayed sound arrives one look-ahead after the key heard it.
     rig.run (lookAheadSamples, hit);
     for (size_t b = 0; b < 3; ++b)
+    {
         EXPECT_GT (rig.expander.getSmoothedGains()[b], 0.75) << "band " << b;
+        EXPECT_GT (rig.expander.getBandGainsDb()[b], -4.0) << "band " << b;
+    }
 }
 
 TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
