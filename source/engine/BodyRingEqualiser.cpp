@@ -144,6 +144,16 @@ void BodyRingEqualiser::setListen (int newListen) noexcept
 //==============================================================================
 void BodyRingEqualiser::process (double& left, double& right, double gateValue) noexcept
 {
+    processChannels (left, &right, gateValue);
+}
+
+void BodyRingEqualiser::processMono (double& x, double gateValue) noexcept
+{
+    processChannels (x, nullptr, gateValue);
+}
+
+void BodyRingEqualiser::processChannels (double& left, double* right, double gateValue) noexcept
+{
     if (listen == listenBody)
         solo (bodySolo, left, right);
     else if (listen == listenRing)
@@ -152,19 +162,21 @@ void BodyRingEqualiser::process (double& left, double& right, double gateValue) 
         equalise (left, right, gateValue);
 }
 
-void BodyRingEqualiser::equalise (double& left, double& right, double gateValue) noexcept
+void BodyRingEqualiser::equalise (double& left, double* right, double gateValue) noexcept
 {
     const double g = std::clamp (gateValue, 0.0, 1.0);
     const auto& bodyCoefficients = body.coefficientsFor (g * bodyScaleDb);
     const auto& ringCoefficients = ring.coefficientsFor (-ringDepthDb * (ringCutOpen + ringCutClosing * (1.0 - g)));
 
     left = ring.states[0].process (ringCoefficients, body.states[0].process (bodyCoefficients, left));
-    right = ring.states[1].process (ringCoefficients, body.states[1].process (bodyCoefficients, right));
+    if (right != nullptr)
+        *right = ring.states[1].process (ringCoefficients, body.states[1].process (bodyCoefficients, *right));
 }
 
-void BodyRingEqualiser::solo (Solo& band, double& left, double& right) noexcept
+void BodyRingEqualiser::solo (Solo& band, double& left, double* right) noexcept
 {
     left = band.states[0].process (band.coefficients, left);
-    right = band.states[1].process (band.coefficients, right);
+    if (right != nullptr)
+        *right = band.states[1].process (band.coefficients, *right);
 }
 } // namespace hoopvane

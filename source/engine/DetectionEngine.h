@@ -170,7 +170,8 @@ private:
     void applyDrumRules (double match, double env) noexcept;
     double kickCoincidenceMs() const noexcept;
     void beginToneBlock() noexcept;
-    Frame shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept;
+    /** On a mono track only the left channel runs through the stages; right comes back as a copy. */
+    Frame shapeTone (Frame frame, bool stereo, LookAheadDelay::Pair dry, double match, double env) noexcept;
     Frame guardBeforeOutputFilters (Frame frame) noexcept;
     Frame guardOutput (Frame frame) noexcept;
     void restartGateAndTone() noexcept;

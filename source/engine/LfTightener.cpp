@@ -152,6 +152,16 @@ double LfTightener::getMeter() const noexcept
 //==============================================================================
 void LfTightener::process (double& left, double& right, double env, double match) noexcept
 {
+    processChannels (left, &right, env, match);
+}
+
+void LfTightener::processMono (double& x, double env, double match) noexcept
+{
+    processChannels (x, nullptr, env, match);
+}
+
+void LfTightener::processChannels (double& left, double* right, double env, double match) noexcept
+{
     if (! enabled)
         return;
 
@@ -177,7 +187,8 @@ void LfTightener::process (double& left, double& right, double env, double match
     updateShelf();
 
     left = shelfLeft.process (shelf, left);
-    right = shelfRight.process (shelf, right);
+    if (right != nullptr)
+        *right = shelfRight.process (shelf, *right);
 }
 
 bool LfTightener::isOnset (double env, double match) const noexcept
