@@ -70,6 +70,8 @@ private:
     };
 
     bool needsRedesign (double boostHz, double cutHz, double magnitudeDb) const noexcept;
+    bool statesHaveDiedAway() const noexcept;
+    void clearPeakStates() noexcept;
     void redesign (double boostHz, double cutHz, double magnitudeDb) noexcept;
     void setListen (int newListen) noexcept;
     /** right is null on a mono track. */
@@ -86,6 +88,10 @@ private:
     // Block settings: body gain = gate x bodyScaleDb, ring gain = -ringDepthDb x (0.25 + 0.55 (1 - gate)).
     double bodyScaleDb = 0.0, ringDepthDb = 0.0;
     int listen = listenOff;
+
+    /** No gain and no LISTEN: both bands are flat, and once the states an earlier setting left
+        behind have died away the stage passes the signal untouched. */
+    bool atRest = false, settled = false;
 
     GatedPeak body, ring;
     Solo bodySolo, ringSolo;
