@@ -101,6 +101,7 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     block = BlockValues::derive (parameters, playheadSamples);
     blockLength = numSamples;
     blockSustainMs = block.sustainMs;
+    processedOnly = bypassFade.staysProcessed (parameters.bypass);
     linkActive = parameters.link;
 
     const bool learned = learning.isLearned();
@@ -363,10 +364,18 @@ void DetectionEngine::processSample (Frame input, bool stereo, float& outLeft, f
     out.right = stereo ? softLimit (dcBlocker.processRight (out.right)) : out.left;
     out = guardOutput (out);
 
-    // The fade goes to the delayed dry signal, not to silence: a bypassed track stays aligned.
-    const double g = bypassFade.advance (parameters.bypass);
-    outLeft = (float) (g * out.left + (1.0 - g) * dry.left);
-    outRight = (float) (g * out.right + (1.0 - g) * dry.right);
+    if (processedOnly)
+    {
+        outLeft = (float) out.left;
+        outRight = (float) out.right;
+    }
+    else
+    {
+        // The fade goes to the delayed dry signal, not to silence: a bypassed track stays aligned.
+        const double g = bypassFade.advance (parameters.bypass);
+        outLeft = (float) (g * out.left + (1.0 - g) * dry.left);
+        outRight = (float) (g * out.right + (1.0 - g) * dry.right);
+    }
 
     ++sampleClock;
     meters.addSample (0.5 * (input.left + input.right), finalGateGain);

@@ -200,6 +200,8 @@ private:
     std::int64_t sampleClock = 0;
     int blockLength = 0;
     int sampleIndex = 0;
+    /** "BYPASS" off with the fade at full gain: the output is the processed signal alone. */
+    bool processedOnly = false;
 
     /** "LINK", or on for the rest of a block in which learning asked for the link. */
     bool linkActive = false;
