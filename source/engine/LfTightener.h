@@ -78,6 +78,7 @@ private:
     void smoothGain() noexcept;
     void updateShelf() noexcept;
     void designShelf (double newGainDb) noexcept;
+    void filterShelf (double& left, double* right) noexcept;
 
     double sampleRate = 44100.0;
     double riseCoefficient = 0.0, fallCoefficient = 0.0;
@@ -102,5 +103,8 @@ private:
     BiquadCoefficients shelf;
     double designedGainDb = 0.0;
     BiquadState shelfLeft, shelfRight;
+    /** The shelf is flat and its states have died away: it passes the signal untouched, so it
+        is skipped until the next cut. */
+    bool shelfSettled = false;
 };
 } // namespace hoopvane
