@@ -91,6 +91,16 @@ void AttackEnhancer::design (double newAttack) noexcept
 //==============================================================================
 void AttackEnhancer::process (double& left, double& right, double levelInput, double gateValue, double hLeft, double hRight) noexcept
 {
+    processChannels (left, &right, levelInput, gateValue, hLeft, hRight);
+}
+
+void AttackEnhancer::processMono (double& x, double levelInput, double gateValue, double h) noexcept
+{
+    processChannels (x, nullptr, levelInput, gateValue, h, h);
+}
+
+void AttackEnhancer::processChannels (double& left, double* right, double levelInput, double gateValue, double hLeft, double hRight) noexcept
+{
     ++transientCount;
     if (! active)
     {
@@ -102,14 +112,16 @@ void AttackEnhancer::process (double& left, double& right, double levelInput, do
     transientSum += t;
 
     left = shape (0, left);
-    right = shape (1, right);
+    if (right != nullptr)
+        *right = shape (1, *right);
 
     const double trigger = gateValue * t;
     if (trigger > triggerAbove)
     {
         const double amount = trigger * attack * amountScale;
         left += amount * (std::tanh (driveIntoTanh * hLeft) - hLeft);
-        right += amount * (std::tanh (driveIntoTanh * hRight) - hRight);
+        if (right != nullptr)
+            *right += amount * (std::tanh (driveIntoTanh * hRight) - hRight);
     }
 }
 

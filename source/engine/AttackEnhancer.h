@@ -33,11 +33,16 @@ public:
         [audio thread] */
     void process (double& left, double& right, double levelInput, double gateValue, double hLeft, double hRight) noexcept;
 
+    /** The same for a mono track: only the left channel's filters run. [audio thread] */
+    void processMono (double& x, double levelInput, double gateValue, double h) noexcept;
+
     /** The mean transient detector output since the last call (`transientAmount`); starts a new
         sum. [audio thread] */
     double takeMeanTransient() noexcept;
 
 private:
+    /** right is null on a mono track. */
+    void processChannels (double& left, double* right, double levelInput, double gateValue, double hLeft, double hRight) noexcept;
     bool needsRedesign (double newAttack) const noexcept;
     void design (double newAttack) noexcept;
     /** Filter and follower states; the smoothed level is kept. */

@@ -48,6 +48,13 @@ public:
 
     void reset() noexcept { s1 = s2 = 0.0; }
 
+    /** True when both states are smaller than level in magnitude: what the section still adds
+        to a flat response is below it. */
+    bool isQuieterThan (double level) const noexcept
+    {
+        return s1 < level && s1 > -level && s2 < level && s2 > -level;
+    }
+
 private:
     double s1 = 0.0, s2 = 0.0;
 };

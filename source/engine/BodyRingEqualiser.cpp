@@ -23,6 +23,9 @@ namespace
 
     // 10^(dB / 40) as an exponential, which is all a per-sample gain change needs.
     constexpr double amplitudePerDb = std::numbers::ln10 / 40.0;
+
+    // What flat bands at rest may still add when they are skipped: far below any output's noise.
+    constexpr double restLevel = 1.0e-12;
 } // namespace
 
 //==============================================================================
@@ -73,10 +76,7 @@ void BodyRingEqualiser::prepare (double newSampleRate) noexcept
 
 void BodyRingEqualiser::reset() noexcept
 {
-    for (auto* peak : { &body, &ring })
-        for (auto& s : peak->states)
-            s.reset();
-
+    clearPeakStates();
     bodySolo.reset();
     ringSolo.reset();
 }
@@ -96,6 +96,9 @@ void BodyRingEqualiser::beginBlock (double boostFreq, double cutFreq, double res
     ringDepthDb = (dual || gainDb < 0.0) ? magnitudeDb : 0.0;
 
     setListen (newListen);
+
+    atRest = listen == listenOff && bodyScaleDb == 0.0 && ringDepthDb == 0.0;
+    settled = settled && atRest;
 }
 
 bool BodyRingEqualiser::needsRedesign (double boostHz, double cutHz, double magnitudeDb) const noexcept
@@ -134,15 +137,23 @@ void BodyRingEqualiser::setListen (int newListen) noexcept
     else if (newListen == listenRing)
         ringSolo.reset();
     else
-        for (auto* peak : { &body, &ring })
-            for (auto& s : peak->states)
-                s.reset();
+        clearPeakStates();
 
     listen = newListen;
 }
 
 //==============================================================================
 void BodyRingEqualiser::process (double& left, double& right, double gateValue) noexcept
+{
+    processChannels (left, &right, gateValue);
+}
+
+void BodyRingEqualiser::processMono (double& x, double gateValue) noexcept
+{
+    processChannels (x, nullptr, gateValue);
+}
+
+void BodyRingEqualiser::processChannels (double& left, double* right, double gateValue) noexcept
 {
     if (listen == listenBody)
         solo (bodySolo, left, right);
@@ -152,19 +163,47 @@ void BodyRingEqualiser::process (double& left, double& right, double gateValue) 
         equalise (left, right, gateValue);
 }
 
-void BodyRingEqualiser::equalise (double& left, double& right, double gateValue) noexcept
+void BodyRingEqualiser::equalise (double& left, double* right, double gateValue) noexcept
 {
+    if (settled)
+        return;
+
     const double g = std::clamp (gateValue, 0.0, 1.0);
     const auto& bodyCoefficients = body.coefficientsFor (g * bodyScaleDb);
     const auto& ringCoefficients = ring.coefficientsFor (-ringDepthDb * (ringCutOpen + ringCutClosing * (1.0 - g)));
 
     left = ring.states[0].process (ringCoefficients, body.states[0].process (bodyCoefficients, left));
-    right = ring.states[1].process (ringCoefficients, body.states[1].process (bodyCoefficients, right));
+    if (right != nullptr)
+        *right = ring.states[1].process (ringCoefficients, body.states[1].process (bodyCoefficients, *right));
+
+    if (atRest && statesHaveDiedAway())
+    {
+        clearPeakStates();
+        settled = true;
+    }
 }
 
-void BodyRingEqualiser::solo (Solo& band, double& left, double& right) noexcept
+bool BodyRingEqualiser::statesHaveDiedAway() const noexcept
+{
+    for (const auto* peak : { &body, &ring })
+        for (const auto& s : peak->states)
+            if (! s.isQuieterThan (restLevel))
+                return false;
+    return true;
+}
+
+void BodyRingEqualiser::clearPeakStates() noexcept
+{
+    for (auto* peak : { &body, &ring })
+        for (auto& s : peak->states)
+            s.reset();
+    settled = false;
+}
+
+void BodyRingEqualiser::solo (Solo& band, double& left, double* right) noexcept
 {
     left = band.states[0].process (band.coefficients, left);
-    right = band.states[1].process (band.coefficients, right);
+    if (right != nullptr)
+        *right = band.states[1].process (band.coefficients, *right);
 }
 } // namespace hoopvane

@@ -37,6 +37,9 @@ public:
     /** Filters the pair in place; gateValue is the expander's gate value Gf. [audio thread] */
     void process (double& left, double& right, double gateValue) noexcept;
 
+    /** The same for a mono track: only the left channel's states run. [audio thread] */
+    void processMono (double& x, double gateValue) noexcept;
+
 private:
     /** One peaking band whose gain follows the gate. Its angle and bandwidth change per block;
         its coefficients are rebuilt only when its gain in dB changes. */
@@ -67,10 +70,14 @@ private:
     };
 
     bool needsRedesign (double boostHz, double cutHz, double magnitudeDb) const noexcept;
+    bool statesHaveDiedAway() const noexcept;
+    void clearPeakStates() noexcept;
     void redesign (double boostHz, double cutHz, double magnitudeDb) noexcept;
     void setListen (int newListen) noexcept;
-    void equalise (double& left, double& right, double gateValue) noexcept;
-    void solo (Solo& band, double& left, double& right) noexcept;
+    /** right is null on a mono track. */
+    void processChannels (double& left, double* right, double gateValue) noexcept;
+    void equalise (double& left, double* right, double gateValue) noexcept;
+    void solo (Solo& band, double& left, double* right) noexcept;
 
     double sampleRate = 44100.0;
 
@@ -81,6 +88,10 @@ private:
     // Block settings: body gain = gate x bodyScaleDb, ring gain = -ringDepthDb x (0.25 + 0.55 (1 - gate)).
     double bodyScaleDb = 0.0, ringDepthDb = 0.0;
     int listen = listenOff;
+
+    /** No gain and no LISTEN: both bands are flat, and once the states an earlier setting left
+        behind have died away the stage passes the signal untouched. */
+    bool atRest = false, settled = false;
 
     GatedPeak body, ring;
     Solo bodySolo, ringSolo;

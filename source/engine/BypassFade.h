@@ -20,6 +20,10 @@ public:
     }
 
     float getGain() const noexcept { return gain; }
+
+    /** True when every advance() with this setting would leave the processed signal at full gain:
+        the block needs no crossfade. */
+    bool staysProcessed (bool bypassed) const noexcept { return ! bypassed && gain >= 1.0f; }
     bool isFullyBypassed() const noexcept { return fullyBypassed; }
 
 private:

@@ -101,6 +101,7 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     block = BlockValues::derive (parameters, playheadSamples);
     blockLength = numSamples;
     blockSustainMs = block.sustainMs;
+    processedOnly = bypassFade.staysProcessed (parameters.bypass);
     linkActive = parameters.link;
 
     const bool learned = learning.isLearned();
@@ -361,16 +362,24 @@ void DetectionEngine::processSample (Frame input, bool stereo, float& outLeft, f
     if (! stereo)
         out.right = out.left;
 
-    out = shapeTone (out, dry, match, readings.env);
+    out = shapeTone (out, stereo, dry, match, readings.env);
 
     out.left = softLimit (dcBlocker.processLeft (out.left));
     out.right = stereo ? softLimit (dcBlocker.processRight (out.right)) : out.left;
     out = guardOutput (out);
 
-    // The fade goes to the delayed dry signal, not to silence: a bypassed track stays aligned.
-    const double g = bypassFade.advance (parameters.bypass);
-    outLeft = (float) (g * out.left + (1.0 - g) * dry.left);
-    outRight = (float) (g * out.right + (1.0 - g) * dry.right);
+    if (processedOnly)
+    {
+        outLeft = (float) out.left;
+        outRight = (float) out.right;
+    }
+    else
+    {
+        // The fade goes to the delayed dry signal, not to silence: a bypassed track stays aligned.
+        const double g = bypassFade.advance (parameters.bypass);
+        outLeft = (float) (g * out.left + (1.0 - g) * dry.left);
+        outRight = (float) (g * out.right + (1.0 - g) * dry.right);
+    }
 
     ++sampleClock;
     meters.addSample (0.5 * (input.left + input.right), finalGateGain);
@@ -554,8 +563,22 @@ void DetectionEngine::publishGate (const DetectorReadings& readings) noexcept
     exchange.publishGate (s);
 }
 
-DetectionEngine::Frame DetectionEngine::shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept
+DetectionEngine::Frame DetectionEngine::shapeTone (Frame frame, bool stereo, LookAheadDelay::Pair dry, double match, double env) noexcept
 {
+    const auto& upperEdge = expander.getDecayMeasurement();
+    const double level = 0.5 * (std::abs ((double) dry.left) + std::abs ((double) dry.right));
+
+    if (! stereo)
+    {
+        // A mono track's right channel would be a copy of the left: it is not filtered twice.
+        lfTightener.processMono (frame.left, env, match);
+        bodyRing.processMono (frame.left, gateValue);
+        frame = guardBeforeOutputFilters ({ frame.left, frame.left });
+        frame.left = lowPass.processLeft (highPass.processLeft (frame.left));
+        attackEnhancer.processMono (frame.left, level, gateValue, upperEdge.getUpperEdgeLeft());
+        return { frame.left, frame.left };
+    }
+
     lfTightener.process (frame.left, frame.right, env, match);
     bodyRing.process (frame.left, frame.right, gateValue);
 
@@ -563,8 +586,6 @@ DetectionEngine::Frame DetectionEngine::shapeTone (Frame frame, LookAheadDelay::
     frame = { lowPass.processLeft (highPass.processLeft (frame.left)),
               lowPass.processRight (highPass.processRight (frame.right)) };
 
-    const auto& upperEdge = expander.getDecayMeasurement();
-    const double level = 0.5 * (std::abs ((double) dry.left) + std::abs ((double) dry.right));
     attackEnhancer.process (frame.left, frame.right, level, gateValue, upperEdge.getUpperEdgeLeft(), upperEdge.getUpperEdgeRight());
     return frame;
 }

@@ -170,7 +170,8 @@ private:
     void applyDrumRules (double match, double env) noexcept;
     double kickCoincidenceMs() const noexcept;
     void beginToneBlock() noexcept;
-    Frame shapeTone (Frame frame, LookAheadDelay::Pair dry, double match, double env) noexcept;
+    /** On a mono track only the left channel runs through the stages; right comes back as a copy. */
+    Frame shapeTone (Frame frame, bool stereo, LookAheadDelay::Pair dry, double match, double env) noexcept;
     Frame guardBeforeOutputFilters (Frame frame) noexcept;
     Frame guardOutput (Frame frame) noexcept;
     void restartGateAndTone() noexcept;
@@ -199,6 +200,8 @@ private:
     std::int64_t sampleClock = 0;
     int blockLength = 0;
     int sampleIndex = 0;
+    /** "BYPASS" off with the fade at full gain: the output is the processed signal alone. */
+    bool processedOnly = false;
 
     /** "LINK", or on for the rest of a block in which learning asked for the link. */
     bool linkActive = false;

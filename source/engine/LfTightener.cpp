@@ -32,6 +32,8 @@ namespace
     constexpr double shelfQ = 0.7; // alpha = sin w / 1.4
     constexpr double redesignStepDb = 0.1;
     constexpr double unityGain = 0.999;
+    // What a flat shelf's states may still add when they are dropped: far below any output's noise.
+    constexpr double restLevel = 1.0e-12;
 
     double samplesFor (double ms, double sampleRate) noexcept { return ms * 0.001 * sampleRate; }
 } // namespace
@@ -114,6 +116,7 @@ void LfTightener::reset() noexcept
     designShelf (0.0);
     shelfLeft.reset();
     shelfRight.reset();
+    shelfSettled = true;
 }
 
 void LfTightener::beginBlock (double lfTightDb, DrumMode mode, double averageHitLengthMs) noexcept
@@ -152,6 +155,16 @@ double LfTightener::getMeter() const noexcept
 //==============================================================================
 void LfTightener::process (double& left, double& right, double env, double match) noexcept
 {
+    processChannels (left, &right, env, match);
+}
+
+void LfTightener::processMono (double& x, double env, double match) noexcept
+{
+    processChannels (x, nullptr, env, match);
+}
+
+void LfTightener::processChannels (double& left, double* right, double env, double match) noexcept
+{
     if (! enabled)
         return;
 
@@ -175,9 +188,23 @@ void LfTightener::process (double& left, double& right, double env, double match
 
     smoothGain();
     updateShelf();
+    if (! shelfSettled)
+        filterShelf (left, right);
+}
 
+void LfTightener::filterShelf (double& left, double* right) noexcept
+{
     left = shelfLeft.process (shelf, left);
-    right = shelfRight.process (shelf, right);
+    if (right != nullptr)
+        *right = shelfRight.process (shelf, *right);
+
+    // A flat design (0 dB) with cleared states returns its input exactly.
+    if (designedGainDb == 0.0 && shelfLeft.isQuieterThan (restLevel) && shelfRight.isQuieterThan (restLevel))
+    {
+        shelfLeft.reset();
+        shelfRight.reset();
+        shelfSettled = true;
+    }
 }
 
 bool LfTightener::isOnset (double env, double match) const noexcept
@@ -226,5 +253,6 @@ void LfTightener::designShelf (double newGainDb) noexcept
 {
     shelf = rbj::lowShelf (sampleRate, shelfFrequencyHz, shelfQ, newGainDb);
     designedGainDb = newGainDb;
+    shelfSettled = shelfSettled && newGainDb == 0.0;
 }
 } // namespace hoopvane

@@ -37,6 +37,9 @@ public:
         filters the processed pair in place. Does nothing while the stage is off. [audio thread] */
     void process (double& left, double& right, double env, double match) noexcept;
 
+    /** The same for a mono track: only the left channel's shelf runs. [audio thread] */
+    void processMono (double& x, double env, double match) noexcept;
+
     /** The smoothed shelf gain in dB (`lfTightGainDb`). */
     double getGainDb() const noexcept { return gainDb; }
     /** The smoothed meter value, 0 … −18 (`lfTightMeter`). */
@@ -68,11 +71,14 @@ private:
         double window = 0.0, nextExpiry = 0.0;
     };
 
+    /** right is null on a mono track. */
+    void processChannels (double& left, double* right, double env, double match) noexcept;
     bool isOnset (double env, double match) const noexcept;
     void updateTarget() noexcept;
     void smoothGain() noexcept;
     void updateShelf() noexcept;
     void designShelf (double newGainDb) noexcept;
+    void filterShelf (double& left, double* right) noexcept;
 
     double sampleRate = 44100.0;
     double riseCoefficient = 0.0, fallCoefficient = 0.0;
@@ -97,5 +103,8 @@ private:
     BiquadCoefficients shelf;
     double designedGainDb = 0.0;
     BiquadState shelfLeft, shelfRight;
+    /** The shelf is flat and its states have died away: it passes the signal untouched, so it
+        is skipped until the next cut. */
+    bool shelfSettled = false;
 };
 } // namespace hoopvane

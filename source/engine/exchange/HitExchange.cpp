@@ -65,6 +65,7 @@ void HitExchange::reset() noexcept
     readerStarted = false;
     clockWatch = {};
     remoteHits.clear();
+    rememberYoungestAges();
     heard = {};
     numHeard = numKickSources = numTomSources = 0;
     snareGateOpenElsewhere = tomGateOpenElsewhere = false;
@@ -98,6 +99,7 @@ void HitExchange::beginBlock (const ExchangeBlock& newBlock) noexcept
         smoothSourceLevels();
     }
     remoteHitRecent = remoteHits.hasRecentConfidentHit();
+    rememberYoungestAges();
     refreshPeerGates();
 }
 
@@ -226,10 +228,10 @@ void HitExchange::refreshPeerGates() noexcept
     }
 }
 
-int HitExchange::groupHitAge (int group, int index) const noexcept
+void HitExchange::rememberYoungestAges() noexcept
 {
-    const int youngest = remoteHits.youngestAge (group);
-    return youngest == RemoteHitSlots::noHit ? RemoteHitSlots::noHit : youngest + index;
+    for (int group = 0; group < RemoteHitSlots::numGroups; ++group)
+        youngestAges[(size_t) group] = remoteHits.youngestAge (group);
 }
 
 //==============================================================================
@@ -375,6 +377,7 @@ void HitExchange::endBlock() noexcept
     postConfirmedHit();
 
     remoteHits.ageBy (block.numSamples);
+    rememberYoungestAges();
     if (isActive())
         SharedClock::get().advance (idHash, block.numSamples, clockWatch);
 }

@@ -86,7 +86,11 @@ public:
     /** Another instance reported a confident hit within the last 32 ms (block value). */
     bool isRemoteHitRecent() const noexcept { return remoteHitRecent; }
     /** The youngest remote hit of a group (0 kick, 1 snare, 2 tom) at `index` in the block. */
-    int groupHitAge (int group, int index) const noexcept;
+    int groupHitAge (int group, int index) const noexcept
+    {
+        const int youngest = youngestAges[(size_t) group];
+        return youngest == RemoteHitSlots::noHit ? RemoteHitSlots::noHit : youngest + index;
+    }
     const RemoteHitSlots& getRemoteHits() const noexcept { return remoteHits; }
 
     /** A peer in snare (tom) mode has its gate open; refreshed every 32 samples. */
@@ -161,6 +165,15 @@ private:
     bool readerStarted = false;
     SharedClock::Watch clockWatch;
     RemoteHitSlots remoteHits;
+    /** Each group's youngest slot age: the slots change only between blocks, so it is looked up
+        there rather than for every sample. */
+    std::array<int, RemoteHitSlots::numGroups> youngestAges = []
+    {
+        std::array<int, RemoteHitSlots::numGroups> none {};
+        none.fill (RemoteHitSlots::noHit);
+        return none;
+    }();
+    void rememberYoungestAges() noexcept;
     std::array<HeardSource, maxSources> heard {};
     int numHeard = 0;
     LevelSource kickSources[maxKickSources] {};
