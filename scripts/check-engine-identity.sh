@@ -14,16 +14,21 @@ kit="${IDENTITY_KIT:-ForzeeStereo}"
 seed="${IDENTITY_SEED:-1}"
 
 work=build-identity
-mkdir -p "$work"
-# The copy keeps its build folder, so checking the same REF again builds nothing.
-mkdir -p "$work/src"
-git archive "$ref" | tar -x -C "$work/src"
+commit=$(git rev-parse --verify "$ref^{commit}")
+# One copy per commit: its files carry the commit's date, so a copy of another commit extracted
+# over an older build would look up to date to make. Checking the same commit again builds nothing.
+source_copy="$work/$commit"
+if [[ ! -d $source_copy ]]; then
+    mkdir -p "$source_copy.partial"
+    git archive "$commit" | tar -x -C "$source_copy.partial"
+    mv "$source_copy.partial" "$source_copy"
+fi
 
 # Built inside the copy, as ./build is inside the checkout, so the compiler cache hits.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 (
-    cd "$work/src"
+    cd "$source_copy"
     export CCACHE_BASEDIR="$PWD"
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHOOPVANE_BUILD_HOST_TESTS=OFF "${launcher[@]}" >../build.log 2>&1
     cmake --build build --parallel "$(nproc)" --target hoopvane-render >>../build.log 2>&1
@@ -45,13 +50,13 @@ render() { # render TOOL OUT: every track alone, then all linked
     done
     "$tool" --out "$out/linked" "${tracks[@]}" >/dev/null 2>&1
 }
-render "$work/src/build/tools/render/hoopvane-render" "$work/reference"
+render "$source_copy/build/tools/render/hoopvane-render" "$work/reference"
 render build/tools/render/hoopvane-render "$work/candidate"
 
 # Older render tools gave linked instances random ids, and a linked rendering differed from run
 # to run; such a reference is only compared track by track.
 compared=(alone)
-"$work/src/build/tools/render/hoopvane-render" --out "$work/reference-again" "${tracks[@]}" >/dev/null 2>&1
+"$source_copy/build/tools/render/hoopvane-render" --out "$work/reference-again" "${tracks[@]}" >/dev/null 2>&1
 if cmp -s <(cat "$work/reference/linked"/*.wav) <(cat "$work/reference-again"/*.wav); then
     compared+=(linked)
 else
