@@ -269,7 +269,8 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
         applyReleases();
 
     shaper.setGains (bandGainsDb);
-    return { shaper.process (0, in.delayedLeft), shaper.process (1, in.delayedRight) };
+    const auto shaped = shaper.process (in.delayedLeft, in.delayedRight);
+    return { shaped.left, shaped.right };
 }
 
 double Expander::keyFor (double level, double match, double contextOffsetDb, double hfLfRatio) const noexcept
