@@ -57,7 +57,8 @@ bool BandShaper::Section::setOffset (double newOffsetDb) noexcept
         return false;
 
     offsetDb = newOffsetDb;
-    a = std::pow (10.0, offsetDb / 40.0);
+    // A = 10^(offset / 40): a gain of half the offset in dB.
+    a = dbToGainFast (0.5 * offsetDb);
     aSquared = a * a;
     return true;
 }
@@ -78,7 +79,7 @@ void BandShaper::setGains (const std::array<double, 3>& gainsDb) noexcept
     if (newTopDb != topDb)
     {
         topDb = newTopDb;
-        topGain = dbToGain (topDb);
+        topGain = dbToGainFast (topDb);
     }
 
     const bool lowChanged = lowShelf.setOffset (gainsDb[0] - topDb);

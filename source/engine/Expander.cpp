@@ -614,7 +614,8 @@ double Expander::bandGainDb (double gain) const noexcept
         return 0.0;
     if (gain <= silentGain)
         return rangeDb;
-    return std::min (0.0, std::max (rangeDb, hoopvane::gainToDb (gain)));
+    // Only the band shaper's gains follow from this value, never a decision.
+    return std::min (0.0, std::max (rangeDb, gainToDbFast (gain)));
 }
 
 void Expander::updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept
