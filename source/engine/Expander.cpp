@@ -283,9 +283,9 @@ double Expander::keyFor (double level, double match, double contextOffsetDb, dou
     const bool brightOnTom = mode == DrumMode::tom && hfLfRatio > 1.0;
     if (match > 0.4 && contextOffsetDb > 0.01 && ! brightOnTom)
     {
-        const double dbBelow = thresholdDb - gainToDb (std::max (key, GainLaw::minimumLevel));
+        const double dbBelow = thresholdDb - gainToDbFast (std::max (key, GainLaw::minimumLevel));
         const double weight = dbBelow <= 10.0 ? 1.0 : (dbBelow >= 16.0 ? 0.15 : (16.0 - dbBelow) * 0.85 / 6.0 + 0.15);
-        key *= dbToGain (contextOffsetDb * weight);
+        key *= dbToGainFast (contextOffsetDb * weight);
     }
     return key;
 }

@@ -19,7 +19,7 @@ inline double dbToGainFast (double db) noexcept
 }
 
 /** gainToDb() through the natural logarithm, within a few units in the last place of it: for
-    per-sample values that only scale the audio. */
+    per-sample use. */
 inline double gainToDbFast (double gain) noexcept
 {
     constexpr double dbPerNeper = 8.6858896380650365530; // 20 / ln 10
