@@ -10,6 +10,8 @@
 #include "ToolError.h"
 #include "TrackSetup.h"
 
+#include "processor/InstanceIdentity.h"
+
 namespace hoopvane::render
 {
 namespace
@@ -167,6 +169,8 @@ int runRenderTool (const juce::StringArray& arguments, std::ostream& out, std::o
             out << getUsageText();
             return 0;
         }
+        // The same files render to the same output on every run, linked tracks included.
+        useRepeatableInstanceIds();
         return renderFiles (options, out, err, showProgress);
     }
     catch (const ToolError& error)

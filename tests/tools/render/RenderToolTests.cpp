@@ -74,6 +74,28 @@ TEST_F (RenderedSession, NoLearnSkipsTheLearningPass)
     EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 4) << run.output;
 }
 
+// Linked instances order and hash each other by id: the tool gives them ids that repeat, so a
+// session renders to the same samples every time.
+TEST_F (RenderedSession, RendersTheSameLinkedSessionIdenticallyTwice)
+{
+    std::vector<juce::AudioBuffer<float>> first;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const auto run = runRenderExecutable (arguments ("--block 128"), scratch);
+        ASSERT_EQ (run.exitCode, 0) << run.errors;
+        for (const auto* name : { "kick_in.wav", "snare_top.wav" })
+        {
+            auto audio = readTestAudio (outputFolder().getChildFile (name)).audio;
+            if (pass == 0)
+                first.push_back (std::move (audio));
+            else
+                for (int c = 0; c < audio.getNumChannels(); ++c)
+                    for (int i = 0; i < audio.getNumSamples(); ++i)
+                        ASSERT_EQ (audio.getSample (c, i), first[name[0] == 'k' ? 0 : 1].getSample (c, i)) << name << " channel " << c << " sample " << i;
+        }
+    }
+}
+
 // Two microphones on one kick, the outer one half a millisecond later: the instances find out by
 // themselves that they hear the same drum, and the tool says when. The hits are far enough apart
 // for the gate to close between them, so each one counts.
