@@ -57,15 +57,20 @@ Expander::Balance Expander::Balance::of (const BandValues& e) noexcept
     Balance b;
     b.lowEnergy = e[band::hz63] + e[band::hz125];
     b.hfLfRatio = (e[band::hz5k] + e[band::hz7k] + e[band::hz10k]) / (b.lowEnergy + lowEnergyGuard);
+    b.slowEnergy = &e;
+    return b;
+}
 
+double Expander::Balance::centroidHz() const noexcept
+{
+    const auto& e = *slowEnergy;
     double sum = 0.0, weighted = 0.0;
     for (int k = 0; k < numBands; ++k)
     {
         sum += e[(size_t) k];
         weighted += bandCentresHz[(size_t) k] * e[(size_t) k];
     }
-    b.centroidHz = sum > denormalFloor ? weighted / sum : 0.0;
-    return b;
+    return sum > denormalFloor ? weighted / sum : 0.0;
 }
 
 Expander::BandTriple Expander::valuesOf (const Followers& followers) noexcept
@@ -111,6 +116,7 @@ void Expander::reset() noexcept
     finalGain = 1.0;
     gateValue = 1.0;
     bandGainsDb = {};
+    bandDbCache = {};
     shaper.reset();
 
     acceptedBalance = {};
@@ -194,6 +200,7 @@ void Expander::deriveBlockValues() noexcept
                               voicing->ratioHigh };
 
     rangeLin = dbToGain (rangeDb);
+    bandDbCache = {};
     thresholdLin = dbToGain (thresholdDb);
     for (size_t b = 0; b < 3; ++b)
     {
@@ -396,7 +403,7 @@ void Expander::acceptHit (HitState next, const ExpanderInputs& in, const Detecto
 {
     hitRate.countHit();
     acceptMatch = in.match;
-    acceptedBalance = now;
+    acceptedBalance = { now.lowEnergy, now.centroidHz() };
     hitWindowClosedSinceAcceptance = false;
 
     // A snare bottom's decay is the wires, not the drum.
@@ -433,7 +440,7 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
     const bool lowBandRose = rise > v.lfRiseAbsolute && rise > acceptedBalance.lowEnergy * v.lfRiseRelative;
     // The bleed score belongs to this hit only once its analysis window has closed.
     const bool scoredAsOwn = hitWindowClosedSinceAcceptance && m > 0.8 && in.hitBleedScore < 0.7;
-    const bool centroidFell = acceptedBalance.centroidHz - now.centroidHz > 300.0 && rise > 0.005;
+    const bool centroidFell = rise > 0.005 && acceptedBalance.centroidHz - now.centroidHz() > 300.0;
     const bool bottomMicHit = snareBottom && (m > 0.6 || now.hfLfRatio < 15.0);
 
     return lowBandRose || now.hfLfRatio < v.hd1 || scoredAsOwn || (m > 0.65 && now.hfLfRatio < v.hd0) || centroidFell
@@ -608,20 +615,26 @@ void Expander::updateGateValue() noexcept
         gateValue = finalGain;
 }
 
-double Expander::bandGainDb (double gain) const noexcept
+double Expander::bandGainDb (size_t b, double gain) noexcept
 {
+    auto& cached = bandDbCache[b];
+    if (gain == cached.gain)
+        return cached.db;
+
+    cached.gain = gain;
     if (gain >= unityGain)
-        return 0.0;
-    if (gain <= silentGain)
-        return rangeDb;
-    // Only the band shaper's gains follow from this value, never a decision.
-    return std::min (0.0, std::max (rangeDb, gainToDbFast (gain)));
+        cached.db = 0.0;
+    else if (gain <= silentGain)
+        cached.db = rangeDb;
+    else // Only the band shaper's gains follow from this value, never a decision.
+        cached.db = std::min (0.0, std::max (rangeDb, gainToDbFast (gain)));
+    return cached.db;
 }
 
 void Expander::updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept
 {
     const auto s = getSmoothedGains();
-    BandTriple target { bandGainDb (s[low]), bandGainDb (s[mid]), bandGainDb (s[high]) };
+    BandTriple target { bandGainDb (low, s[low]), bandGainDb (mid, s[mid]), bandGainDb (high, s[high]) };
     const auto& v = *voicing;
     const double g = finalGain;
 
