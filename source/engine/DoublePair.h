@@ -24,6 +24,10 @@ inline DoublePair splat (double x) noexcept { return DoublePair { x, x }; }
 /** flushTiny() for both lanes; an overload, so templates serve one lane and two alike. */
 inline DoublePair flushTiny (DoublePair x) noexcept
 {
-    return ((x < denormalFloor) & (x > -denormalFloor)) ? DoublePair {} : x;
+    // |x| < floor is the scalar test, two-sided, in one comparison; NaN passes through alike.
+    using Bits = long long __attribute__ ((vector_size (16)));
+    constexpr long long magnitudeBits = 0x7fffffffffffffffLL;
+    const auto magnitude = (DoublePair) ((Bits) x & Bits { magnitudeBits, magnitudeBits });
+    return magnitude < denormalFloor ? DoublePair {} : x;
 }
 } // namespace hoopvane
