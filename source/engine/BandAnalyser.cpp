@@ -1,4 +1,5 @@
 #include "BandAnalyser.h"
+#include "DoublePair.h"
 
 #include <cstddef>
 
@@ -13,7 +14,7 @@ namespace
     constexpr double silentLowEnergy = 1.0e-12;
     constexpr double silentLowCentroidHz = 200.0;
 
-    double track (double energy, double weight, double square) noexcept
+    DoublePair track (DoublePair energy, double weight, DoublePair square) noexcept
     {
         return flushTiny (energy + weight * (square - energy));
     }
@@ -21,17 +22,23 @@ namespace
 
 void BandAnalyser::prepare (double sampleRate) noexcept
 {
-    for (int k = 0; k < numBands; ++k)
-        filters[(std::size_t) k].setCoefficients (rbj::bandPass (sampleRate, bandCentresHz[(std::size_t) k], bandQ));
+    for (std::size_t k = 0; k < (std::size_t) numBands; ++k)
+    {
+        const auto c = rbj::bandPass (sampleRate, bandCentresHz[k], bandQ);
+        b0[k] = c.b0;
+        b1[k] = c.b1;
+        b2[k] = c.b2;
+        a1[k] = c.a1;
+        a2[k] = c.a2;
+    }
 
     reset();
 }
 
 void BandAnalyser::reset() noexcept
 {
-    for (auto& filter : filters)
-        filter.reset();
-
+    s1.fill (0.0);
+    s2.fill (0.0);
     slowEnergy.fill (0.0);
     fastEnergy.fill (0.0);
     lowCentroid = silentLowCentroidHz;
@@ -39,11 +46,19 @@ void BandAnalyser::reset() noexcept
 
 void BandAnalyser::process (double x) noexcept
 {
-    for (std::size_t k = 0; k < (std::size_t) numBands; ++k)
+    static_assert (numBands % 2 == 0);
+    const auto xx = splat (x);
+
+    for (std::size_t k = 0; k < (std::size_t) numBands; k += 2)
     {
-        const double y = filters[k].process (x);
-        slowEnergy[k] = track (slowEnergy[k], slowWeight, y * y);
-        fastEnergy[k] = track (fastEnergy[k], fastWeight, y * y);
+        // The same operations in the same order as one Biquad per band.
+        const auto y = loadPair (&b0[k]) * xx + loadPair (&s1[k]);
+        storePair (&s1[k], flushTiny (loadPair (&b1[k]) * xx - loadPair (&a1[k]) * y + loadPair (&s2[k])));
+        storePair (&s2[k], flushTiny (loadPair (&b2[k]) * xx - loadPair (&a2[k]) * y));
+
+        const auto square = y * y;
+        storePair (&slowEnergy[k], track (loadPair (&slowEnergy[k]), slowWeight, square));
+        storePair (&fastEnergy[k], track (loadPair (&fastEnergy[k]), fastWeight, square));
     }
 
     updateLowCentroid();

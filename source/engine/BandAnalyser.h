@@ -11,7 +11,8 @@ namespace hoopvane
     each with a slow tracker (the spectrum of a sound) and a fast one (its attack).
 
     The bands are constant-peak-gain band-passes with Q 1, so a sine at a band centre reads an
-    energy of half its squared amplitude whatever the band. They depend on the sample rate only. */
+    energy of half its squared amplitude whatever the band. They depend on the sample rate only.
+    The ten sections are stored as structure-of-arrays and run two bands at a time. */
 class BandAnalyser
 {
 public:
@@ -32,9 +33,11 @@ public:
 private:
     void updateLowCentroid() noexcept;
 
-    std::array<Biquad, numBands> filters;
-    BandValues slowEnergy {};
-    BandValues fastEnergy {};
+    // Transposed direct form II, one entry per band.
+    alignas (16) BandValues b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
+    alignas (16) BandValues s1 {}, s2 {};
+    alignas (16) BandValues slowEnergy {};
+    alignas (16) BandValues fastEnergy {};
     double lowCentroid = 0.0;
 };
 } // namespace hoopvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoublePair.h"
 #include "ExpanderVoicing.h"
 #include "StateVariableFilter.h"
 
@@ -10,11 +11,17 @@ namespace hoopvane
 /** Applies the expander's three band gains to a stereo pair: the loudest band as a broadband
     gain, then a low shelf at the band's low edge, a bell at its centre and a high shelf at its
     high edge for the other two bands' offsets from it. Each section is a state-variable filter
-    whose outputs are mixed, so a gain change never disturbs the filter state. */
+    whose outputs are mixed, so a gain change never disturbs the filter state. The two channels
+    run together, one per lane of a DoublePair. */
 class BandShaper
 {
 public:
     static constexpr int numChannels = 2;
+
+    struct Frame
+    {
+        double left, right;
+    };
 
     void prepare (double sampleRate, const DetectionBand& band) noexcept;
     /** Clears the filter states and returns to unity gain. */
@@ -24,7 +31,10 @@ public:
         recomputed when an offset changes. [audio thread] */
     void setGains (const std::array<double, 3>& gainsDb) noexcept;
 
-    /** [audio thread] */
+    /** Both channels at once. [audio thread] */
+    Frame process (double left, double right) noexcept;
+
+    /** One channel alone. [audio thread] */
     double process (int channel, double x) noexcept;
 
 private:
@@ -33,17 +43,27 @@ private:
         SvfCoefficients coefficients;
         double offsetDb = 0.0;
         double a = 1.0, aSquared = 1.0; ///< A and A² of the offset
+        /** The mix factors of the low-pass and band-pass outputs, derived from A and k. */
+        double lowPassMix = 0.0, bandPassMix = 0.0;
 
-        void setOffset (double newOffsetDb) noexcept;
+        /** True when the offset changed. */
+        bool setOffset (double newOffsetDb) noexcept;
     };
 
-    struct ChannelState
+    /** The integrator states of the low shelf, the bell and the high shelf. */
+    template <typename Value>
+    struct Integrators
     {
-        SvfState low, mid, high;
+        Value ic1[3] {}, ic2[3] {};
     };
+
+    void updateMixes() noexcept;
+
+    template <typename Value>
+    Value shape (Value x, Integrators<Value>& s) const noexcept;
 
     double topDb = 0.0, topGain = 1.0;
     Section lowShelf, bell, highShelf;
-    std::array<ChannelState, numChannels> channels {};
+    Integrators<DoublePair> states; ///< one channel per lane
 };
 } // namespace hoopvane

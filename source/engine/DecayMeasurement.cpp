@@ -53,8 +53,7 @@ void DecayMeasurement::reset() noexcept
 {
     for (auto* band : { &high, &centre })
     {
-        for (auto& s : band->states)
-            s.reset();
+        band->s1 = band->s2 = DoublePair {};
         band->outputs = {};
         band->level = band->peak = band->snapshot = 0.0;
     }
@@ -79,7 +78,13 @@ void DecayMeasurement::startHit (double acceptMatch) noexcept
 
 void DecayMeasurement::BandDecay::filter (double left, double right) noexcept
 {
-    outputs = { states[0].process (coefficients, left), states[1].process (coefficients, right) };
+    // BiquadState's operations, both channels at once.
+    const auto& c = coefficients;
+    const DoublePair x { left, right };
+    const DoublePair y = c.b0 * x + s1;
+    s1 = flushTiny (c.b1 * x - c.a1 * y + s2);
+    s2 = flushTiny (c.b2 * x - c.a2 * y);
+    outputs = { y[0], y[1] };
     level = 0.5 * (std::abs (outputs[0]) + std::abs (outputs[1]));
 }
 

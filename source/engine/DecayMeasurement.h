@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DoublePair.h"
 #include "ExpanderVoicing.h"
 
 #include <array>
@@ -45,7 +46,7 @@ private:
     struct BandDecay
     {
         BiquadCoefficients coefficients;
-        std::array<BiquadState, 2> states {};
+        DoublePair s1 {}, s2 {}; ///< transposed direct form II, one channel per lane
         std::array<double, 2> outputs {};
         double level = 0.0, peak = 0.0, snapshot = 0.0;
         double smoothedRate = 0.0; ///< dB per ms

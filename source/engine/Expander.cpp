@@ -62,15 +62,20 @@ Expander::Balance Expander::Balance::of (const BandValues& e) noexcept
     Balance b;
     b.lowEnergy = e[band::hz63] + e[band::hz125];
     b.hfLfRatio = (e[band::hz5k] + e[band::hz7k] + e[band::hz10k]) / (b.lowEnergy + lowEnergyGuard);
+    b.slowEnergy = &e;
+    return b;
+}
 
+double Expander::Balance::centroidHz() const noexcept
+{
+    const auto& e = *slowEnergy;
     double sum = 0.0, weighted = 0.0;
     for (int k = 0; k < numBands; ++k)
     {
         sum += e[(size_t) k];
         weighted += bandCentresHz[(size_t) k] * e[(size_t) k];
     }
-    b.centroidHz = sum > denormalFloor ? weighted / sum : 0.0;
-    return b;
+    return sum > denormalFloor ? weighted / sum : 0.0;
 }
 
 Expander::BandTriple Expander::valuesOf (const Followers& followers) noexcept
@@ -118,6 +123,7 @@ void Expander::reset() noexcept
     finalGain = 1.0;
     gateValue = 1.0;
     bandGainsDb = {};
+    bandDbCache = {};
     shaper.reset();
 
     acceptedBalance = {};
@@ -201,6 +207,7 @@ void Expander::deriveBlockValues() noexcept
                               voicing->ratioHigh };
 
     rangeLin = dbToGain (rangeDb);
+    bandDbCache = {};
     thresholdLin = dbToGain (thresholdDb);
     for (size_t b = 0; b < 3; ++b)
     {
@@ -276,7 +283,8 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
         applyReleases();
 
     shaper.setGains (bandGainsDb);
-    return { shaper.process (0, in.delayedLeft), shaper.process (1, in.delayedRight) };
+    const auto shaped = shaper.process (in.delayedLeft, in.delayedRight);
+    return { shaped.left, shaped.right };
 }
 
 double Expander::keyFor (double level, double match, double contextOffsetDb, double hfLfRatio) const noexcept
@@ -289,9 +297,9 @@ double Expander::keyFor (double level, double match, double contextOffsetDb, dou
     const bool brightOnTom = mode == DrumMode::tom && hfLfRatio > 1.0;
     if (match > 0.4 && contextOffsetDb > 0.01 && ! brightOnTom)
     {
-        const double dbBelow = thresholdDb - gainToDb (std::max (key, GainLaw::minimumLevel));
+        const double dbBelow = thresholdDb - gainToDbFast (std::max (key, GainLaw::minimumLevel));
         const double weight = dbBelow <= 10.0 ? 1.0 : (dbBelow >= 16.0 ? 0.15 : (16.0 - dbBelow) * 0.85 / 6.0 + 0.15);
-        key *= dbToGain (contextOffsetDb * weight);
+        key *= dbToGainFast (contextOffsetDb * weight);
     }
     return key;
 }
@@ -404,7 +412,7 @@ void Expander::acceptHit (HitState next, const ExpanderInputs& in, const Detecto
 {
     hitRate.countHit();
     acceptMatch = in.match;
-    acceptedBalance = now;
+    acceptedBalance = { now.lowEnergy, now.centroidHz() };
     hitWindowClosedSinceAcceptance = false;
 
     // A snare bottom's decay is the wires, not the drum.
@@ -441,7 +449,7 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
     const bool lowBandRose = rise > v.lfRiseAbsolute && rise > acceptedBalance.lowEnergy * v.lfRiseRelative;
     // The bleed score belongs to this hit only once its analysis window has closed.
     const bool scoredAsOwn = hitWindowClosedSinceAcceptance && m > 0.8 && in.hitBleedScore < 0.7;
-    const bool centroidFell = acceptedBalance.centroidHz - now.centroidHz > 300.0 && rise > 0.005;
+    const bool centroidFell = rise > 0.005 && acceptedBalance.centroidHz - now.centroidHz() > 300.0;
     const bool bottomMicHit = snareBottom && (m > 0.6 || now.hfLfRatio < 15.0);
 
     return lowBandRose || now.hfLfRatio < v.hd1 || scoredAsOwn || (m > 0.65 && now.hfLfRatio < v.hd0) || centroidFell
@@ -633,19 +641,26 @@ void Expander::updateGateValue() noexcept
         gateValue = finalGain;
 }
 
-double Expander::bandGainDb (double gain) const noexcept
+double Expander::bandGainDb (size_t b, double gain) noexcept
 {
+    auto& cached = bandDbCache[b];
+    if (gain == cached.gain)
+        return cached.db;
+
+    cached.gain = gain;
     if (gain >= unityGain)
-        return 0.0;
-    if (gain <= silentGain)
-        return rangeDb;
-    return std::min (0.0, std::max (rangeDb, hoopvane::gainToDb (gain)));
+        cached.db = 0.0;
+    else if (gain <= silentGain)
+        cached.db = rangeDb;
+    else // Only the band shaper's gains follow from this value, never a decision.
+        cached.db = std::min (0.0, std::max (rangeDb, gainToDbFast (gain)));
+    return cached.db;
 }
 
 void Expander::updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept
 {
     const auto s = getSmoothedGains();
-    BandTriple target { bandGainDb (s[low]), bandGainDb (s[mid]), bandGainDb (s[high]) };
+    BandTriple target { bandGainDb (low, s[low]), bandGainDb (mid, s[mid]), bandGainDb (high, s[high]) };
     const auto& v = *voicing;
     const double g = finalGain;
 

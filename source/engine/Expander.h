@@ -131,9 +131,17 @@ private:
     {
         double lowEnergy = 0.0; ///< e63 + e125
         double hfLfRatio = 0.0; ///< (e5000 + e7000 + e10000) / (e63 + e125)
-        double centroidHz = 0.0; ///< full spectral centroid
+        const BandValues* slowEnergy = nullptr;
 
         static Balance of (const BandValues& slowEnergy) noexcept;
+        /** The full spectral centroid: only worked out where an opening is judged. */
+        double centroidHz() const noexcept;
+    };
+
+    /** The balance of the sound an opening was accepted on. */
+    struct AcceptedBalance
+    {
+        double lowEnergy = 0.0, centroidHz = 0.0;
     };
 
     static BandTriple valuesOf (const Followers& followers) noexcept;
@@ -170,8 +178,9 @@ private:
     void smoothGains (double gainCap) noexcept;
     void updateGateValue() noexcept;
     void updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept;
-    /** A smoothed gain in dB for the band gains: 0 near unity, RANGE near silence. */
-    double bandGainDb (double gain) const noexcept;
+    /** A smoothed gain in dB for the band gains: 0 near unity, RANGE near silence. The last
+        gain and its value are kept per band, so a settled smoother needs no logarithm. */
+    double bandGainDb (size_t band, double gain) noexcept;
 
     bool isSnareTop() const noexcept { return mode == DrumMode::snare && ! snareBottom; }
 
@@ -211,12 +220,17 @@ private:
     double finalGain = 1.0;
     double gateValue = 1.0;
     BandTriple bandGainsDb {};
+    struct CachedDb
+    {
+        double gain = -1.0, db = 0.0;
+    };
+    std::array<CachedDb, 3> bandDbCache {};
     BandShaper shaper;
 
     // Hit state
     HitState hitState = HitState::Closed;
     int stateCounter = 0;
-    Balance acceptedBalance;
+    AcceptedBalance acceptedBalance;
     double acceptMatch = 1.0;
     double rejectedMid = 0.0, rejectedHigh = 0.0;
     bool hitInProgress = false;

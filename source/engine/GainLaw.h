@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,8 +53,10 @@ public:
         if (x <= floorLevel)
             return floorGain;
 
-        const double dbBelow = thresholdDb - 20.0 * std::log10 (std::max (x, minimumLevel));
-        return std::max (floorGain, std::pow (10.0, -reductionDb (dbBelow, ratio) / 20.0));
+        // exp and log instead of pow and log10: the same gain within a few units in the last
+        // place, at a fraction of the cost on every sample of a hit's decay.
+        const double dbBelow = thresholdDb - gainToDbFast (std::max (x, minimumLevel));
+        return std::max (floorGain, dbToGainFast (-reductionDb (dbBelow, ratio)));
     }
 
     double getThresholdLin() const noexcept { return thresholdLin; }
