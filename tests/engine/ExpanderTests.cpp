@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              ShelfCase { "all bands equal", { -18.0, -18.0, -18.0 }, 1000.0, -18.0, 1.0e-6 }));
 
 //==============================================================================
-struct DecayCase
+struct DecayMeasurementCase
 {
     const char* name;
     double toneHz, dbPerMs;
@@ -426,7 +426,7 @@ struct DecayCase
     double expectedReleaseMs;
 };
 
-class ExpanderDecayMeasurement : public ::testing::TestWithParam<DecayCase>
+class ExpanderDecayMeasurement : public ::testing::TestWithParam<DecayMeasurementCase>
 {
 };
 
@@ -457,8 +457,8 @@ TEST_P (ExpanderDecayMeasurement, SixDecayingHitsSetTheAdaptiveRelease)
 
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExpanderDecayMeasurement,
-                          ::testing::Values (DecayCase { "centre, 0.1 dB/ms", 400.0, 0.1, true, 260.6 },
-                                             DecayCase { "high, 0.2 dB/ms", 8000.0, 0.2, false, 130.3 }));
+                          ::testing::Values (DecayMeasurementCase { "centre, 0.1 dB/ms", 400.0, 0.1, true, 260.6 },
+                                             DecayMeasurementCase { "high, 0.2 dB/ms", 8000.0, 0.2, false, 130.3 }));
 
 //==============================================================================
 struct RateCase

@@ -358,13 +358,13 @@ TEST (HitWindowFeatures, WindowWithoutHighBandEnergyFallsBackToDarkRatio)
 //==============================================================================
 // The bursts decay more slowly than the envelope's 25 ms release, so the envelope follows their
 // peaks and the burst's own amplitude tells when it falls to a tenth of the onset level.
-struct DecayCase
+struct DecayRateCase
 {
     double amplitude;
     double tauSeconds; ///< 0: a sustained tone, which times out after 300 ms
 };
 
-class DecayRate : public ::testing::TestWithParam<DecayCase>
+class DecayRate : public ::testing::TestWithParam<DecayRateCase>
 {
 };
 
@@ -382,4 +382,4 @@ TEST_P (DecayRate, IsTwentyOverTheMillisecondsToFallToOneTenth)
     EXPECT_NEAR (rig.detector.getReadings().decayRate, expected, 0.05 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, DecayRate, ::testing::Values (DecayCase { 0.3, 0.06 }, DecayCase { 0.2, 0.1 }, DecayCase { 0.3, 0.0 }));
+INSTANTIATE_TEST_SUITE_P (Table, DecayRate, ::testing::Values (DecayRateCase { 0.3, 0.06 }, DecayRateCase { 0.2, 0.1 }, DecayRateCase { 0.3, 0.0 }));
