@@ -8,13 +8,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 bash scripts/install-dependencies.sh
 bash scripts/build.sh
 
-# The engine and link code again under ThreadSanitizer: several instances on several threads.
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOOPVANE_THREAD_SANITIZER=ON \
-    -DHOOPVANE_BUILD_PLUGIN=OFF -DHOOPVANE_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target hoopvane_engine_tests
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -R Concurrency
+# The suite again under AddressSanitizer + UBSan, and the multi-threaded tests under ThreadSanitizer.
+bash scripts/sanitize.sh
 
 # A one-minute smoke run of the state fuzzer, when the run has time left for its build (CI stops
 # a run after 90 minutes; the sanitised build takes a few on two cores).
