@@ -82,9 +82,11 @@ TEST (BleedProfileLifecycle, AFullTableRecyclesTheLeastLearnedProfileOfANonPeer)
     installAll (gone, [] (int i) { return i == 9 ? 2 : 10 + i; });
     installAll (present, [] (int i) { return i == 4 ? 0 : 30; }); // a peer's profile that has learned nothing yet
 
+    // A peer set holds 16 hashes: the newcomer and 15 of the present instances. The 16th present
+    // one, no peer now, has learned more than any gone one, so it is not the one recycled.
     std::vector<std::int32_t> peerHashes;
-    for (const auto& p : present)
-        peerHashes.push_back (p.hash);
+    for (size_t i = 0; i + 1 < present.size(); ++i)
+        peerHashes.push_back (present[i].hash);
     constexpr std::int32_t newcomer = 0x300;
     peerHashes.push_back (newcomer);
     rig.setPeers (peerHashes);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,12 @@ struct ProfileRig
         inputs.fastEnergy = &energy;
     }
 
+    /** The engine's peer set holds at most PeerSet::maxPeers hashes; a longer list is a mistake
+        of the test. */
     void setPeers (const std::vector<std::int32_t>& hashes)
     {
+        if (hashes.size() > (std::size_t) PeerSet::maxPeers)
+            throw std::length_error ("more peers than a peer set holds");
         peers.numPeers = 0;
         for (const auto h : hashes)
             peers.peers[peers.numPeers++] = h;
@@ -122,6 +127,8 @@ struct ProfileRig
     /** A registry refresh that found these peers. */
     void registryShows (const std::vector<Peer>& list)
     {
+        if (list.size() > (std::size_t) PeerView::maxPeers)
+            throw std::length_error ("more peers than a registry refresh copies");
         auto view = std::make_unique<PeerView>();
         for (const auto& p : list)
         {
