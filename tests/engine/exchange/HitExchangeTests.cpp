@@ -1,11 +1,13 @@
 #include "SharedExchangeReset.h"
 #include "engine/DetectionEngine.h"
 #include "engine/exchange/HitExchange.h"
+#include "link/InstanceHash.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace hoopvane;
@@ -328,4 +330,70 @@ TEST_F (SharedExchangeTest, OnlyConfirmedHitsAreReportedAtTheirStart)
     EXPECT_EQ (e.type, HitEvent::hit);
     EXPECT_EQ (e.time, clockAtStart + 10);
     EXPECT_EQ (e.match, 229) << "the match once the hit was heard, not the stale one at its start";
+}
+
+//==============================================================================
+using ManyPeersTest = SharedExchangeTest;
+
+// More linked, learned instances than a peer view holds: every engine copies sixteen peers,
+// counts the seventeenth, and its weights, profiles and published data stay within those sixteen.
+TEST_F (ManyPeersTest, EighteenLearnedLinkedEnginesEachSeeSixteenPeersAndCountSeventeen)
+{
+    constexpr int numEngines = PeerView::maxPeers + 2;
+    constexpr int blockSize = 256;
+    const DrumMode modes[] = { DrumMode::kick, DrumMode::snare, DrumMode::tom };
+
+    std::vector<std::unique_ptr<DetectionEngine>> engines;
+    std::vector<ParameterSnapshot> parameters (numEngines);
+    for (int i = 0; i < numEngines; ++i)
+    {
+        const auto mode = modes[i % 3];
+        const auto id = std::string (31, 'a') + (char) ('A' + i);
+        auto& engine = *engines.emplace_back (std::make_unique<DetectionEngine>());
+        engine.setInstanceId (id);
+        engine.setPreparedMode (mode);
+        SharedInstanceRegistry::get().registerInstance (id, "MIC", toIndex (mode), 0);
+        engine.prepare (rate, blockSize, hashInstanceId (id));
+
+        RestoredEngineData learned;
+        learned.mode = mode;
+        learned.fingerprint.setBands ({ 0.4, 0.3, 0.1, 0.05, 0.05, 0.03, 0.03, 0.02, 0.01, 0.01 });
+        learned.fingerprint.band63 = 0.01 * (i + 1); // a shape of its own per instance
+        learned.fingerprint.centroidHz = 200.0 + 50.0 * i;
+        learned.fingerprint.hitLevel = 0.4;
+        learned.fingerprint.valid = true;
+        engine.requestRestore (learned);
+
+        parameters[(size_t) i].mode = toIndex (mode);
+        parameters[(size_t) i].link = true;
+    }
+
+    std::vector<float> block (blockSize);
+    bool finite = true;
+    for (int b = 0; b < 200; ++b)
+        for (int i = 0; i < numEngines; ++i)
+        {
+            // A decaying hit every quarter of a second, so hits are reported and bleed is learned.
+            for (int n = 0; n < blockSize; ++n)
+            {
+                const double t = std::fmod ((b * blockSize + n) / rate, 0.25);
+                block[(size_t) n] = (float) (0.6 * std::exp (-t / 0.03) * std::sin (2.0 * 3.14159 * (80.0 + 20.0 * i) * t));
+            }
+            float* channels[] = { block.data() };
+            engines[(size_t) i]->setParameters (parameters[(size_t) i]);
+            engines[(size_t) i]->process (channels, 1, nullptr, 0, blockSize, (std::int64_t) b * blockSize);
+            for (const float s : block)
+                finite = finite && std::isfinite (s);
+        }
+
+    EXPECT_TRUE (finite);
+    for (const auto& engine : engines)
+    {
+        EXPECT_TRUE (engine->getLearning().isLearned());
+        const auto& view = engine->getPeerLink().getView();
+        EXPECT_EQ (view.count, PeerView::maxPeers);
+        EXPECT_EQ (view.total, numEngines - 1);
+        PublishedEngineData published;
+        EXPECT_TRUE (engine->readPublishedData (published));
+    }
 }
