@@ -5,13 +5,32 @@
 #include <limits>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+    #define HOOPVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+        #define HOOPVANE_LEAK_CHECKED 1
+    #endif
+#endif
+#if HOOPVANE_LEAK_CHECKED
+    #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace hoopvane
 {
 SharedInstanceRegistry& SharedInstanceRegistry::get()
 {
     // Never deleted: instances destroyed during process exit and audio threads that are still
-    // running must not find it gone.
-    static auto* registry = new SharedInstanceRegistry();
+    // running must not find it gone. A host that unloads the plug-in's library drops the only
+    // pointer to it, so the leak checker is told that this object lives on by design.
+    static auto* registry = []
+    {
+        auto* created = new SharedInstanceRegistry();
+#if HOOPVANE_LEAK_CHECKED
+        __lsan_ignore_object (created);
+#endif
+        return created;
+    }();
     return *registry;
 }
 
