@@ -6,14 +6,14 @@
 #include <random>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #define HOOPVANE_LEAK_CHECKED 1
+#define HOOPVANE_LEAK_CHECKED 1
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer)
-        #define HOOPVANE_LEAK_CHECKED 1
-    #endif
+#if __has_feature(address_sanitizer)
+#define HOOPVANE_LEAK_CHECKED 1
+#endif
 #endif
 #if HOOPVANE_LEAK_CHECKED
-    #include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace hoopvane
