@@ -49,6 +49,7 @@ namespace
     constexpr double remoteBleedTrusted = 0.5;
     /** An opening this far above the drum's quietest learned hit stays open whatever the links say. */
     constexpr double ownHitAboveBleed = 4.0;
+    constexpr double ownOnsetAboveConfirm = 1.4;
 
     constexpr double lowEnergyGuard = 1.0e-10;
 
@@ -459,9 +460,11 @@ bool Expander::confirmsAtOnce (const ExpanderInputs& in, const Balance& now) con
 bool Expander::knownAsBleed (const ExpanderInputs& in) const noexcept
 {
     // Strong evidence from the links is trusted, but never over a hit clearly at the drum's own
-    // level: the drum may be played together with the one whose bleed is expected.
+    // level, nor over one that rose steeply in its own band to 3 dB above its confirming level:
+    // the drum may be played together with the one whose bleed is expected.
+    const bool ownOnsetAtOwnLevel = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= ownOnsetAboveConfirm * confirmLevel;
     return in.remoteBleedEvidence > remoteBleedTrusted && levelPeakSinceAcceptance < confirmLevel * ownHitAboveBleed
-           && inputLevel < confirmLevel * ownHitAboveBleed;
+           && inputLevel < confirmLevel * ownHitAboveBleed && ! ownOnsetAtOwnLevel;
 }
 
 void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
