@@ -1,8 +1,8 @@
-#include "engine/BandShaper.h"
-#include "engine/DecayMeasurement.h"
-#include "engine/Expander.h"
-#include "engine/GainLaw.h"
-#include "engine/HitRateMonitor.h"
+#include "engine/expander/BandShaper.h"
+#include "engine/expander/DecayMeasurement.h"
+#include "engine/expander/Expander.h"
+#include "engine/expander/GainLaw.h"
+#include "engine/expander/HitRateMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ContextLevels.h"
-#include "engine/AttackReleaseFollower.h"
-#include "engine/Biquad.h"
+#include "engine/expander/AttackReleaseFollower.h"
+#include "engine/dsp/Biquad.h"
 #include "engine/DrumMode.h"
 
 namespace hoopvane

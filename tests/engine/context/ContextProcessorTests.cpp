@@ -1,4 +1,4 @@
-#include "engine/Units.h"
+#include "engine/dsp/Units.h"
 #include "engine/context/ContextProcessor.h"
 
 #include <gtest/gtest.h>

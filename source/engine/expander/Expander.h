@@ -2,12 +2,12 @@
 
 #include "AttackReleaseFollower.h"
 #include "BandShaper.h"
-#include "Biquad.h"
+#include "engine/dsp/Biquad.h"
 #include "DecayMeasurement.h"
-#include "DetectorReadings.h"
-#include "DrumMode.h"
+#include "engine/detection/DetectorReadings.h"
+#include "engine/DrumMode.h"
 #include "ExpanderVoicing.h"
-#include "Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 #include "GainLaw.h"
 #include "HitRateMonitor.h"
 

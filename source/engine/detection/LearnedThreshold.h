@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrumMode.h"
+#include "engine/DrumMode.h"
 #include "LearnedStatistics.h"
 
 namespace hoopvane

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DoublePair.h"
+#include "engine/dsp/DoublePair.h"
 #include "ExpanderVoicing.h"
-#include "StateVariableFilter.h"
+#include "engine/dsp/StateVariableFilter.h"
 
 #include <array>
 

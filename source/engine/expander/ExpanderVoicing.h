@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DrumMode.h"
-#include "Fingerprint.h"
+#include "engine/DrumMode.h"
+#include "engine/detection/Fingerprint.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bands.h"
-#include "Biquad.h"
+#include "engine/Bands.h"
+#include "engine/dsp/Biquad.h"
 
 #include <array>
 

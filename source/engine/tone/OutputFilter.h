@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "engine/dsp/Biquad.h"
 
 namespace hoopvane
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AttackReleaseFollower.h"
+#include "engine/expander/AttackReleaseFollower.h"
 #include "BandAnalyser.h"
-#include "Biquad.h"
+#include "engine/dsp/Biquad.h"
 #include "DetectorReadings.h"
-#include "DrumMode.h"
+#include "engine/DrumMode.h"
 #include "HitWindow.h"
 
 #include <cstdint>

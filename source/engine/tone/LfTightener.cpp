@@ -1,5 +1,5 @@
 #include "LfTightener.h"
-#include "Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AttackReleaseFollower.h"
-#include "Biquad.h"
-#include "DrumMode.h"
+#include "engine/expander/AttackReleaseFollower.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/DrumMode.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 #include <cmath>

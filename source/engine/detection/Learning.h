@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bands.h"
+#include "engine/Bands.h"
 #include "DetectorReadings.h"
-#include "DrumMode.h"
+#include "engine/DrumMode.h"
 #include "Fingerprint.h"
 #include "LearnedStatistics.h"
 

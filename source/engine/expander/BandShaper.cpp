@@ -1,5 +1,5 @@
 #include "BandShaper.h"
-#include "Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 #include <cmath>

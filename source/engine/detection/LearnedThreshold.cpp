@@ -1,5 +1,5 @@
 #include "LearnedThreshold.h"
-#include "Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "BandAnalyser.h"
-#include "DoublePair.h"
+#include "engine/dsp/DoublePair.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Biquad.h"
-#include "DoublePair.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/DoublePair.h"
 #include "ExpanderVoicing.h"
 
 #include <array>
