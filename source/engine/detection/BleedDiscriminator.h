@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/Bands.h"
 #include "DetectorReadings.h"
-#include "engine/DrumMode.h"
 #include "Fingerprint.h"
 #include "HitBleedScore.h"
 #include "LearnedStatistics.h"
+#include "engine/Bands.h"
+#include "engine/DrumMode.h"
 
 namespace hoopvane
 {

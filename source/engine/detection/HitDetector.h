@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/expander/AttackReleaseFollower.h"
 #include "BandAnalyser.h"
-#include "engine/dsp/Biquad.h"
 #include "DetectorReadings.h"
-#include "engine/DrumMode.h"
 #include "HitWindow.h"
+#include "engine/DrumMode.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/expander/AttackReleaseFollower.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
 #include "DetectorReadings.h"
+#include "engine/dsp/Biquad.h"
 
 namespace hoopvane
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DrumMode.h"
 #include "LearnedStatistics.h"
+#include "engine/DrumMode.h"
 
 namespace hoopvane
 {

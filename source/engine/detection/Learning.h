@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Bands.h"
 #include "DetectorReadings.h"
-#include "engine/DrumMode.h"
 #include "Fingerprint.h"
 #include "LearnedStatistics.h"
+#include "engine/Bands.h"
+#include "engine/DrumMode.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/DoublePair.h"
 #include "ExpanderVoicing.h"
+#include "engine/dsp/DoublePair.h"
 #include "engine/dsp/StateVariableFilter.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ExpanderVoicing.h"
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/DoublePair.h"
-#include "ExpanderVoicing.h"
 
 #include <array>
 

@@ -2,14 +2,14 @@
 
 #include "AttackReleaseFollower.h"
 #include "BandShaper.h"
-#include "engine/dsp/Biquad.h"
 #include "DecayMeasurement.h"
-#include "engine/detection/DetectorReadings.h"
-#include "engine/DrumMode.h"
 #include "ExpanderVoicing.h"
-#include "engine/detection/Fingerprint.h"
 #include "GainLaw.h"
 #include "HitRateMonitor.h"
+#include "engine/DrumMode.h"
+#include "engine/detection/DetectorReadings.h"
+#include "engine/detection/Fingerprint.h"
+#include "engine/dsp/Biquad.h"
 
 #include <array>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/expander/AttackReleaseFollower.h"
-#include "engine/dsp/Biquad.h"
 #include "engine/DrumMode.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/expander/AttackReleaseFollower.h"
 
 #include <array>
 #include <cstdint>
