@@ -1,7 +1,7 @@
 #include "PluginLoading.h"
-#include "support/CodeUnderTest.h"
 #include "stress/AudioThreadWorker.h"
 #include "stress/LatencyProbe.h"
+#include "support/CodeUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,19 @@ void connectHostToDisplay()
     juce::Desktop::getInstance().getDisplays();
 }
 
+/** Counted allocations and waits are the plug-in's when its code is on the stack, except a wait
+    for the lock JUCE holds while it notifies a parameter's listeners: the framework's VST3
+    wrapper takes it on the audio thread to deliver automation, and the message thread holds it
+    whenever a parameter is set there (a restored state sets them all; the plug-in's duties set
+    some, for instance when learning ends). Those waits are counted apart and printed: short of
+    changing JUCE, the plug-in could only avoid them by never setting a parameter itself. */
+void blameThePlugIn (juce::AudioPluginInstance& plugin)
+{
+    codeUnderTest::chooseModule (*reinterpret_cast<void**> (hoopvane::hosting::findVst3Component (plugin)));
+    ASSERT_TRUE (codeUnderTest::excuseFunction ("_ZN4juce23AudioProcessorParameter34sendValueChangedMessageToListenersEf"))
+        << "the plug-in's symbol table lacks JUCE's parameter notification (a stripped build?)";
+}
+
 struct OpenEditor
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -78,9 +91,8 @@ public:
             juce::String error;
             instance.plugin = hoopvane::hosting::loadVst3 (juce::File (HOOPVANE_VST3_BUNDLE), 48000.0, 512, error);
             ASSERT_NE (instance.plugin, nullptr) << error;
-            // Counted allocations and waits are the plug-in's when its code is on the stack.
             if (i == 0)
-                codeUnderTest::chooseModule (*reinterpret_cast<void**> (hoopvane::hosting::findVst3Component (*instance.plugin)));
+                blameThePlugIn (*instance.plugin);
             ASSERT_TRUE (instance.plugin->setBusesLayout (layoutFor (i)));
             instance.plugin->setPlayHead (&instance.playHead);
             // Between them, the first preparations cover every rate and every largest block.
@@ -142,24 +154,14 @@ private:
         lets it play on. */
     void prepareAgain (StressInstance& instance)
     {
-        instance.access = StressInstance::Access::pauseRequested;
-        const auto giveUpAt = now() + 10000;
-        while (instance.access.load() != StressInstance::Access::paused)
-        {
-            if (now() > giveUpAt)
-            {
-                ++stuckAudioThreads;
-                return;
-            }
-            dispatchMessages (1);
-        }
-
+        if (! pauseAudio (instance))
+            return;
         prepare (instance, sampleRates[random.nextInt ((int) std::size (sampleRates))], maximumBlockSizes[random.nextInt ((int) std::size (maximumBlockSizes))]);
         instance.access = StressInstance::Access::audioThread;
     }
 
-    /** One instance's state into another (or itself) while both play, like a preset or a pasted
-        plug-in during playback. */
+    /** One instance's state into another (or itself) while both play, like a preset or a
+        pasted plug-in during playback. */
     void saveAndRestore()
     {
         auto& source = *instances[(size_t) random.nextInt (numInstances)]->plugin;
@@ -168,6 +170,23 @@ private:
         source.getStateInformation (state);
         target.setStateInformation (state.getData(), (int) state.getSize());
         ++restores;
+    }
+
+    /** Waits, running the message loop, until the instance's audio thread has let go of it. */
+    bool pauseAudio (StressInstance& instance)
+    {
+        instance.access = StressInstance::Access::pauseRequested;
+        const auto giveUpAt = now() + 10000;
+        while (instance.access.load() != StressInstance::Access::paused)
+        {
+            if (now() > giveUpAt)
+            {
+                ++stuckAudioThreads;
+                return false;
+            }
+            dispatchMessages (1);
+        }
+        return true;
     }
 
     void cycleEditors()
@@ -252,7 +271,8 @@ TEST (Vst3HostStress, SixteenInstancesOnFourAudioThreadsWithEditorsAndRestores)
 
     std::cout << "Vst3HostStress: " << numInstances << " instances x " << numAudioThreads << " audio threads x " << seconds << " s: "
               << audio.blocks << " blocks, " << audio.parameterChanges << " parameter changes, " << audio.allocations << " allocations and "
-              << audio.lockWaits << " lock waits in the plug-in on the audio threads (JUCE's hosting code: " << audio.hostAllocations
+              << audio.lockWaits << " lock waits in the plug-in on the audio threads (" << audio.parameterListenerLockWaits
+              << " on JUCE's parameter listener lock; JUCE's hosting code: " << audio.hostAllocations
               << " allocations, " << audio.hostLockWaits << " lock waits; dynamic linker: " << audio.dynamicLinkerAllocations
               << " thread-local blocks), " << host.restores << " restores, " << audio.bypassToggles << " bypass toggles, "
               << host.editorsOpened << " editors opened, " << host.latencyChecks.size() << " preparations at " << ratesChecked.size()

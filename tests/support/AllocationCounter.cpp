@@ -16,7 +16,7 @@ extern "C" void* __libc_memalign (std::size_t, std::size_t);
 namespace
 {
 thread_local bool counting = false;
-thread_local std::size_t allocations = 0, allocationsElsewhere = 0, dynamicLinkerAllocations = 0;
+thread_local std::size_t allocations = 0, allocationsExcused = 0, allocationsElsewhere = 0, dynamicLinkerAllocations = 0;
 
 bool isInDynamicLinker (void* codeAddress) noexcept
 {
@@ -24,6 +24,16 @@ bool isInDynamicLinker (void* codeAddress) noexcept
     return dladdr (codeAddress, &caller) != 0
         && dladdr (dlsym (RTLD_DEFAULT, "__tls_get_addr"), &linker) != 0
         && caller.dli_fbase == linker.dli_fbase;
+}
+
+std::size_t& culpritCount (codeUnderTest::Culprit culprit) noexcept
+{
+    switch (culprit)
+    {
+        case codeUnderTest::Culprit::excusedFunction: return allocationsExcused;
+        case codeUnderTest::Culprit::elsewhere: return allocationsElsewhere;
+        default: return allocations;
+    }
 }
 
 // glibc's dynamic linker allocates a loaded library's thread-local block when a thread first
@@ -36,10 +46,8 @@ void countAllocation (void* caller) noexcept
     counting = false; // finding the culprit must not count itself
     if (isInDynamicLinker (caller))
         ++dynamicLinkerAllocations;
-    else if (codeUnderTest::isOnStack())
-        ++allocations;
     else
-        ++allocationsElsewhere;
+        ++(culpritCount (codeUnderTest::findCulprit()));
     counting = true;
 }
 
@@ -113,12 +121,13 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::fr
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 ScopedAllocationCount::ScopedAllocationCount()
-    : startCount (allocations), startElsewhere (allocationsElsewhere), startDynamicLinker (dynamicLinkerAllocations)
+    : startCount (allocations), startExcused (allocationsExcused), startElsewhere (allocationsElsewhere), startDynamicLinker (dynamicLinkerAllocations)
 {
     counting = true;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 std::size_t ScopedAllocationCount::getCount() const noexcept { return allocations - startCount; }
+std::size_t ScopedAllocationCount::getExcusedCount() const noexcept { return allocationsExcused - startExcused; }
 std::size_t ScopedAllocationCount::getCountElsewhere() const noexcept { return allocationsElsewhere - startElsewhere; }
 std::size_t ScopedAllocationCount::getDynamicLinkerCount() const noexcept { return dynamicLinkerAllocations - startDynamicLinker; }

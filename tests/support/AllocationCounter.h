@@ -5,7 +5,8 @@
 /** Counts heap allocations made by the current thread while a ScopedAllocationCount is alive.
     The test binary replaces the global operator new and the C allocator (malloc, calloc,
     realloc and the aligned ones) to feed it. With a module chosen as the code under test
-    (CodeUnderTest.h), allocations without that module's code on the stack are counted apart. */
+    (CodeUnderTest.h), allocations in an excused function of it or without its code on the stack
+    are counted apart. */
 class ScopedAllocationCount
 {
 public:
@@ -14,6 +15,8 @@ public:
 
     /** Allocations by the code under test (all of them when no module is chosen). */
     std::size_t getCount() const noexcept;
+    /** Allocations directly in a function excused with codeUnderTest::excuseFunction. */
+    std::size_t getExcusedCount() const noexcept;
     /** Allocations with the chosen module's code nowhere on the stack: the host's own. */
     std::size_t getCountElsewhere() const noexcept;
     /** Allocations the dynamic linker made for a library's thread-local block, which glibc
@@ -21,5 +24,5 @@ public:
     std::size_t getDynamicLinkerCount() const noexcept;
 
 private:
-    std::size_t startCount, startElsewhere, startDynamicLinker;
+    std::size_t startCount, startExcused, startElsewhere, startDynamicLinker;
 };

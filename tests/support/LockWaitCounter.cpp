@@ -12,7 +12,17 @@
 namespace
 {
 thread_local bool counting = false;
-thread_local std::size_t waits = 0, waitsElsewhere = 0;
+thread_local std::size_t waits = 0, waitsExcused = 0, waitsElsewhere = 0;
+
+std::size_t& culpritCount (codeUnderTest::Culprit culprit) noexcept
+{
+    switch (culprit)
+    {
+        case codeUnderTest::Culprit::excusedFunction: return waitsExcused;
+        case codeUnderTest::Culprit::elsewhere: return waitsElsewhere;
+        default: return waits;
+    }
+}
 
 void countWait() noexcept
 {
@@ -20,7 +30,7 @@ void countWait() noexcept
         return;
 
     counting = false; // finding the culprit must not count itself
-    ++(codeUnderTest::isOnStack() ? waits : waitsElsewhere);
+    ++(culpritCount (codeUnderTest::findCulprit()));
     counting = true;
 }
 
@@ -124,7 +134,8 @@ int sched_yield() noexcept
 }
 }
 
-ScopedLockWaitCount::ScopedLockWaitCount() : startCount (waits), startElsewhere (waitsElsewhere) { counting = true; }
+ScopedLockWaitCount::ScopedLockWaitCount() : startCount (waits), startExcused (waitsExcused), startElsewhere (waitsElsewhere) { counting = true; }
 ScopedLockWaitCount::~ScopedLockWaitCount() { counting = false; }
 std::size_t ScopedLockWaitCount::getCount() const noexcept { return waits - startCount; }
+std::size_t ScopedLockWaitCount::getExcusedCount() const noexcept { return waitsExcused - startExcused; }
 std::size_t ScopedLockWaitCount::getCountElsewhere() const noexcept { return waitsElsewhere - startElsewhere; }

@@ -18,6 +18,7 @@ AudioThreadCounts& AudioThreadCounts::operator+= (const AudioThreadCounts& other
     bypassToggles += other.bypassToggles;
     allocations += other.allocations;
     lockWaits += other.lockWaits;
+    parameterListenerLockWaits += other.parameterListenerLockWaits;
     hostAllocations += other.hostAllocations;
     hostLockWaits += other.hostLockWaits;
     dynamicLinkerAllocations += other.dynamicLinkerAllocations;
@@ -141,10 +142,11 @@ void AudioThreadWorker::process (Slot& slot, int start, int numSamples) noexcept
             plugin.processBlockBypassed (part, midi);
         else
             plugin.processBlock (part, midi);
-        counts.allocations += (juce::int64) allocations.getCount();
+        counts.allocations += (juce::int64) (allocations.getCount() + allocations.getExcusedCount());
         counts.hostAllocations += (juce::int64) allocations.getCountElsewhere();
         counts.dynamicLinkerAllocations += (juce::int64) allocations.getDynamicLinkerCount();
         counts.lockWaits += (juce::int64) lockWaits.getCount();
+        counts.parameterListenerLockWaits += (juce::int64) lockWaits.getExcusedCount();
         counts.hostLockWaits += (juce::int64) lockWaits.getCountElsewhere();
     }
     slot.instance->playHead.advance (numSamples);

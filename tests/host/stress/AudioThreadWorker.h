@@ -13,6 +13,9 @@ struct AudioThreadCounts
     juce::int64 blocks = 0, parameterChanges = 0, bypassToggles = 0;
     /** In the plug-in's code: a fault. */
     juce::int64 allocations = 0, lockWaits = 0;
+    /** On the lock of a JUCE parameter's listeners, which the framework's VST3 wrapper takes to
+        deliver automation while the message thread may be notifying the same parameter. */
+    juce::int64 parameterListenerLockWaits = 0;
     /** In JUCE's hosting code around the plug-in (its bypass switch asks for the message thread
         under a mutex), and glibc's lazy thread-local blocks of the loaded plug-in. */
     juce::int64 hostAllocations = 0, hostLockWaits = 0, dynamicLinkerAllocations = 0;

@@ -28,8 +28,8 @@ private:
 };
 
 /** One loaded instance of the plug-in, and who may call it: its audio thread, or the message
-    thread once the audio thread has let go of it (to prepare it again at another rate).
-    State restores and editors do not pause it, as in a host during playback. */
+    thread once the audio thread has let go of it (to prepare it again at another rate). State
+    saves and restores and editors do not pause it, as in a host during playback. */
 struct StressInstance
 {
     enum class Access
