@@ -53,8 +53,8 @@ void connectHostToDisplay()
     for the lock JUCE holds while it notifies a parameter's listeners: the framework's VST3
     wrapper takes it on the audio thread to deliver automation, and the message thread holds it
     whenever a parameter is set there (a restored state sets them all; the plug-in's duties set
-    some, for instance when learning ends). Those waits are counted apart and printed: short of
-    changing JUCE, the plug-in could only avoid them by never setting a parameter itself. */
+    some, for instance when learning ends). Those waits come from the framework's design, not
+    from the plug-in's code: they are counted apart and printed. */
 void blameThePlugIn (juce::AudioPluginInstance& plugin)
 {
     codeUnderTest::chooseModule (*reinterpret_cast<void**> (hoopvane::hosting::findVst3Component (plugin)));
