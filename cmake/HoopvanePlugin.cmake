@@ -47,6 +47,7 @@ target_sources(Hoopvane PRIVATE
     source/editor/HoopvaneEditor.cpp
     source/editor/InstanceManager.cpp
     source/editor/InstanceManagerPainting.cpp
+    source/editor/KnobAttachment.cpp
     source/editor/KnobWidget.cpp
     source/editor/LowerSection.cpp
     source/editor/ManualLink.cpp

@@ -11,11 +11,10 @@ packages=(
     libxcursor-dev libfontconfig1-dev libgl-dev libpng-dev libjpeg-dev
     fonts-dejavu-core              # a sans-serif typeface JUCE finds, so the panel draws its text
     cmark                          # turns the user manual into the HTML page the bundles carry
-    xvfb xauth                     # a display for pluginval's editor tests
+    xvfb xauth                     # a display for the validators' editor tests and the host stress test's editors
     googletest libgtest-dev libbenchmark-dev
     lilv-utils liblilv-dev         # lv2info and lilv: how Linux hosts discover and run the LV2 bundle
     patch                          # applies the project's fixes to JUCE's LV2 and VST3 wrappers
-    xvfb xauth                     # a display for the editor tests of the plug-in validators
     hydrogen-drumkits              # recorded drum samples for the demo session
     lsp-plugins-lv2                # LSP Gate Mono: the plain look-ahead gate the side-by-side benchmark measures against
     valgrind                       # callgrind's instruction counts for the side-by-side benchmark

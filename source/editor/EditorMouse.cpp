@@ -131,6 +131,8 @@ bool HoopvaneEditor::lfStripResponds()
 // so grabbing the handle never makes it jump.
 void HoopvaneEditor::beginArcDrag (hoopvane::Knob knob, const char* parameterId, float range, int y)
 {
+    // From the value in force, which the knob shows only from the next tick.
+    refreshKnobs();
     arcDrag = { true, knob, parameterId, range, (float) getKnob (knob).getValue(), y };
     if (auto* parameter = processor.getParameterState().getParameter (parameterId))
         parameter->beginChangeGesture();

@@ -20,6 +20,7 @@ void HoopvaneEditor::timerCallback()
 {
     // While this window renames another instance, its own name is not taken from the registry.
     duties.perform (nameEditor.getRenameTargetId().isEmpty());
+    refreshKnobs();
     smoothMeters();
     followHits();
 

@@ -95,13 +95,13 @@ void HoopvaneEditor::createKnobs()
 void HoopvaneEditor::attachKnobs()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.getParameterState(),
-                                                                                                 knobParameters[i],
-                                                                                                 *knobs[i]);
-        // The attachment switches double-click reset on; a double-click must not jump a knob.
-        knobs[i]->setDoubleClickReturnValue (false, 0.0);
-    }
+        attachments[i] = std::make_unique<hoopvane::KnobAttachment> (*processor.getParameterState().getParameter (knobParameters[i]), *knobs[i]);
+}
+
+void HoopvaneEditor::refreshKnobs()
+{
+    for (auto& attachment : attachments)
+        attachment->refresh();
 }
 
 void HoopvaneEditor::configureNameEditor()
@@ -246,6 +246,7 @@ void HoopvaneEditor::readPanelView()
 
 void HoopvaneEditor::paint (juce::Graphics& g)
 {
+    refreshKnobs();
     readPanelView();
     g.drawImageAt (backgroundImage, 0, 0);
 

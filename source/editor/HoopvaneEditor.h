@@ -2,6 +2,7 @@
 
 #include "EditorLayout.h"
 #include "InstanceManager.h"
+#include "KnobAttachment.h"
 #include "ManualLink.h"
 #include "NameEditor.h"
 #include "PanelView.h"
@@ -132,6 +133,8 @@ private:
     void showLampLevels();
     void createKnobs();
     void attachKnobs();
+    /** The knobs show their parameters' values: on every tick and before painting. */
+    void refreshKnobs();
     void configureNameEditor();
     void nameAfterDrumModeIfDefault();
     void rename (const juce::String& targetId, const juce::String& newName);
@@ -140,7 +143,7 @@ private:
     HoopvaneAudioProcessor& processor;
 
     std::array<std::unique_ptr<juce::Slider>, hoopvane::numKnobs> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, hoopvane::numKnobs> attachments;
+    std::array<std::unique_ptr<hoopvane::KnobAttachment>, hoopvane::numKnobs> attachments;
 
     hoopvane::EditorLayout layout;
     hoopvane::PanelView panelView;

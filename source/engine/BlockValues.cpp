@@ -1,5 +1,5 @@
 #include "BlockValues.h"
-#include "Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 #include <cmath>

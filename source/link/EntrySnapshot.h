@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 
 #include <cstddef>
 #include <cstdint>

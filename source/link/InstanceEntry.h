@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EntrySnapshot.h"
-#include "engine/Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include "LinkPair.h"
 #include "PeerView.h"
 #include "SharedPeakReference.h"
-#include "engine/Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 
 #include <array>
 #include <atomic>

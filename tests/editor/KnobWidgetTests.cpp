@@ -61,8 +61,10 @@ TEST_F (EditorTest, KnobsFollowTheirParametersWithoutDoubleClickReset)
         EXPECT_EQ (knob.getAlpha(), 0.0f) << "knob " << i;
     }
 
-    // Half of SUSTAIN's skewed travel is 155 ms, a quarter of the way in value.
+    // Half of SUSTAIN's skewed travel is 155 ms, a quarter of the way in value. The knob shows
+    // it from the window's next tick.
     processor.getParameterState().getParameter (hoopvane::paramId::sustain)->setValueNotifyingHost (0.5f);
+    editor->timerCallback();
     const auto& sustain = editor->getKnob (hoopvane::Knob::sustain);
     EXPECT_NEAR (sustain.getValue(), 155.0, 0.5);
     EXPECT_NEAR (hoopvane::knobPointerPosition (sustain.getValue(), sustain.getMinimum(), sustain.getMaximum(), false), 0.25, 0.002);

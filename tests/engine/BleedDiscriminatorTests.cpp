@@ -1,4 +1,4 @@
-#include "engine/BleedDiscriminator.h"
+#include "engine/detection/BleedDiscriminator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EngineHarness.h"
-#include "engine/Biquad.h"
+#include "engine/dsp/Biquad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/BandShaper.h"
-#include "engine/DecayMeasurement.h"
-#include "engine/Expander.h"
-#include "engine/GainLaw.h"
-#include "engine/HitRateMonitor.h"
+#include "engine/expander/BandShaper.h"
+#include "engine/expander/DecayMeasurement.h"
+#include "engine/expander/Expander.h"
+#include "engine/expander/GainLaw.h"
+#include "engine/expander/HitRateMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,7 @@ public:
         in.delayedLeft = in.delayedRight = delayedSample;
         in.match = match;
         in.readings = &readings;
+        in.remoteBleedEvidence = remoteBleedEvidence;
         ++clock;
         return expander.process (in).left;
     }
@@ -90,6 +91,7 @@ public:
     Expander expander;
     DetectorReadings readings;
     double match = 1.0;
+    double remoteBleedEvidence = 0.0;
     double delayed = 0.0;
     int clock = 0;
     int accepted = 0;
@@ -632,6 +634,44 @@ TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
     for (size_t b = 0; b < 3; ++b)
         EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
 }
+
+struct ExpectedBleedCase
+{
+    const char* name;
+    bool ownOnset; ///< the detector saw the sound rise steeply in the drum's own band
+    bool opens;
+};
+
+class ExpanderExpectedBleed : public ::testing::TestWithParam<ExpectedBleedCase>
+{
+};
+
+// A linked instance expects its drum's bleed here (a kick played a moment before), and a sound
+// at this tom's confirming level arrives. Only the tom's own onset tells the two apart.
+TEST_P (ExpanderExpectedBleed, AnOwnHitPlayedWithAnotherDrumOpensOnItsOwnOnset)
+{
+    const auto& c = GetParam();
+    auto rig = judgedTomRig();
+    rig.remoteBleedEvidence = 0.8;
+    const auto hit = toneAt (180.0, -10.0);
+
+    rig.readings.onset = c.ownOnset;
+    rig.step (hit (rig.clock));
+    rig.readings.onset = false;
+    ASSERT_TRUE (runUntilAccepted (rig, hit)) << c.name;
+    rig.run (lookAheadSamples, hit);
+
+    EXPECT_EQ (rig.expander.getHitState() == HitState::Open, c.opens) << c.name;
+    if (c.opens)
+        EXPECT_GT (rig.expander.getSmoothedGains()[low], 0.75) << c.name;
+    else
+        EXPECT_LT (rig.expander.getSmoothedGains()[low], 2.0 * toGain (defaultRangeDb)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderExpectedBleed,
+                          ::testing::Values (ExpectedBleedCase { "own onset", true, true },
+                                             ExpectedBleedCase { "no onset: the expected bleed", false, false }));
 
 struct OtherDrumCase
 {

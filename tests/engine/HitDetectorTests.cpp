@@ -1,6 +1,6 @@
-#include "engine/BandAnalyser.h"
-#include "engine/HitDetector.h"
-#include "engine/HitWindow.h"
+#include "engine/detection/BandAnalyser.h"
+#include "engine/detection/HitDetector.h"
+#include "engine/detection/HitWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/LearnedThreshold.h"
+#include "engine/detection/LearnedThreshold.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Learning.h"
+#include "engine/detection/Learning.h"
 
 #include <gtest/gtest.h>
 

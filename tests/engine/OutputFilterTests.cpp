@@ -1,4 +1,4 @@
-#include "engine/OutputFilter.h"
+#include "engine/tone/OutputFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/AttackEnhancer.h"
-#include "engine/BodyRingEqualiser.h"
-#include "engine/LfTightener.h"
+#include "engine/tone/AttackEnhancer.h"
+#include "engine/tone/BodyRingEqualiser.h"
+#include "engine/tone/LfTightener.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,19 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bu
     return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 }
 
+/** The plug-in's VST3 component behind a loaded instance, or nullptr for another format. The
+    host keeps the reference. */
+inline Steinberg::Vst::IComponent* findVst3Component (juce::AudioPluginInstance& plugin)
+{
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    plugin.getExtensions (finder);
+    return finder.component;
+}
+
 /** JUCE's LV2 format (lilv) also searches ~/.lv2, whose bundles lilv prefers to any other of the
     same URI: it is created with an empty home folder, so only the system's and the given folders
     count. */

@@ -26,17 +26,12 @@ void pumpMessages()
 /** The first program name of the plug-in's VST3 program list, as a host's preset menu reads it. */
 juce::String firstProgramName (juce::AudioPluginInstance& plugin)
 {
-    struct ComponentFinder : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } finder;
-    plugin.getExtensions (finder);
-    if (finder.component == nullptr)
+    auto* component = hoopvane::hosting::findVst3Component (plugin);
+    if (component == nullptr)
         return {};
 
     Steinberg::Vst::IUnitInfo* units = nullptr;
-    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk || units == nullptr)
+    if (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk || units == nullptr)
         return {};
 
     juce::String name;

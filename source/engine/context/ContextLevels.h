@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AttackReleaseFollower.h"
-#include "engine/Biquad.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/expander/AttackReleaseFollower.h"
 
 namespace hoopvane
 {

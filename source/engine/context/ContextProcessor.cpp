@@ -1,5 +1,5 @@
 #include "ContextProcessor.h"
-#include "engine/Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 

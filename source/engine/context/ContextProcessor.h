@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ContextLevels.h"
-#include "engine/AttackReleaseFollower.h"
-#include "engine/Biquad.h"
 #include "engine/DrumMode.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/expander/AttackReleaseFollower.h"
 
 namespace hoopvane
 {

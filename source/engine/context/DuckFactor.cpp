@@ -1,5 +1,5 @@
 #include "DuckFactor.h"
-#include "engine/Biquad.h"
+#include "engine/dsp/Biquad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "PeerSet.h"
 #include "engine/DrumMode.h"
-#include "engine/Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 #include "link/PeerView.h"
 
 #include <cstdint>

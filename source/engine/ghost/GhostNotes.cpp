@@ -1,6 +1,6 @@
 #include "GhostNotes.h"
 
-#include "engine/Units.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
 #include <cmath>

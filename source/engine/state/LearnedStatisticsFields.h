@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LearnedStatistics.h"
+#include "engine/detection/LearnedStatistics.h"
 
 namespace hoopvane
 {

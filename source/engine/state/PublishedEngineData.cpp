@@ -1,6 +1,6 @@
 #include "PublishedEngineData.h"
 
-#include "engine/Learning.h"
+#include "engine/detection/Learning.h"
 #include "engine/exchange/PeerLink.h"
 #include "engine/profiles/BleedProfiles.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/DrumMode.h"
-#include "engine/Fingerprint.h"
-#include "engine/LearnedStatistics.h"
+#include "engine/detection/Fingerprint.h"
+#include "engine/detection/LearnedStatistics.h"
 #include "engine/exchange/PeerSet.h"
 #include "engine/profiles/BleedProfile.h"
 #include "engine/profiles/BleedProfileTable.h"

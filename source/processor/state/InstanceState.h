@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Fingerprint.h"
-#include "engine/LearnedStatistics.h"
+#include "engine/detection/Fingerprint.h"
+#include "engine/detection/LearnedStatistics.h"
 #include "engine/profiles/BleedProfile.h"
 
 #include <juce_core/juce_core.h>

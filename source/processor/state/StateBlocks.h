@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Fingerprint.h"
+#include "engine/detection/Fingerprint.h"
 #include "engine/profiles/BleedProfile.h"
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,5 @@
-#include "engine/Units.h"
 #include "engine/context/ContextProcessor.h"
+#include "engine/dsp/Units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ProfileRig.h"
-#include "engine/Units.h"
+#include "engine/dsp/Units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,79 @@
+#include "BandAnalyser.h"
+#include "engine/dsp/DoublePair.h"
+
+#include <cstddef>
+
+namespace hoopvane
+{
+namespace
+{
+    constexpr double bandQ = 1.0;
+    constexpr double slowWeight = 0.01;
+    constexpr double fastWeight = 0.15;
+    constexpr int numLowBands = 4;
+    constexpr double silentLowEnergy = 1.0e-12;
+    constexpr double silentLowCentroidHz = 200.0;
+
+    DoublePair track (DoublePair energy, double weight, DoublePair square) noexcept
+    {
+        return flushTiny (energy + weight * (square - energy));
+    }
+} // namespace
+
+void BandAnalyser::prepare (double sampleRate) noexcept
+{
+    for (std::size_t k = 0; k < (std::size_t) numBands; ++k)
+    {
+        const auto c = rbj::bandPass (sampleRate, bandCentresHz[k], bandQ);
+        b0[k] = c.b0;
+        b1[k] = c.b1;
+        b2[k] = c.b2;
+        a1[k] = c.a1;
+        a2[k] = c.a2;
+    }
+
+    reset();
+}
+
+void BandAnalyser::reset() noexcept
+{
+    s1.fill (0.0);
+    s2.fill (0.0);
+    slowEnergy.fill (0.0);
+    fastEnergy.fill (0.0);
+    lowCentroid = silentLowCentroidHz;
+}
+
+void BandAnalyser::process (double x) noexcept
+{
+    static_assert (numBands % 2 == 0);
+    const auto xx = splat (x);
+
+    for (std::size_t k = 0; k < (std::size_t) numBands; k += 2)
+    {
+        // The same operations in the same order as one Biquad per band.
+        const auto y = loadPair (&b0[k]) * xx + loadPair (&s1[k]);
+        storePair (&s1[k], flushTiny (loadPair (&b1[k]) * xx - loadPair (&a1[k]) * y + loadPair (&s2[k])));
+        storePair (&s2[k], flushTiny (loadPair (&b2[k]) * xx - loadPair (&a2[k]) * y));
+
+        const auto square = y * y;
+        storePair (&slowEnergy[k], track (loadPair (&slowEnergy[k]), slowWeight, square));
+        storePair (&fastEnergy[k], track (loadPair (&fastEnergy[k]), fastWeight, square));
+    }
+
+    updateLowCentroid();
+}
+
+void BandAnalyser::updateLowCentroid() noexcept
+{
+    double weighted = 0.0, total = 0.0;
+
+    for (std::size_t k = 0; k < (std::size_t) numLowBands; ++k)
+    {
+        weighted += bandCentresHz[k] * slowEnergy[k];
+        total += slowEnergy[k];
+    }
+
+    lowCentroid = total > silentLowEnergy ? weighted / total : silentLowCentroidHz;
+}
+} // namespace hoopvane
