@@ -21,13 +21,15 @@ configure() {
 }
 
 # AddressSanitizer + UBSan. The external validators (pluginval, Steinberg's validator) are
-# uninstrumented programs that cannot load an instrumented bundle; the release build runs them.
+# uninstrumented programs that cannot load an instrumented bundle, and the host stress test
+# replaces the C library's allocation and lock functions the sanitizers replace themselves: the
+# release build runs those.
 configure build-asan -DHOOPVANE_ADDRESS_SANITIZER=ON
 cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS="halt_on_error=1:detect_odr_violation=2:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1" \
 LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E '^vst3\.|Pluginval'
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E '^vst3\.|Pluginval|^Vst3HostStress$'
 
 # ThreadSanitizer, with the plug-in's shared code so the editor and message-thread tests build.
 configure build-tsan -DHOOPVANE_THREAD_SANITIZER=ON -DHOOPVANE_BUILD_HOST_TESTS=OFF
