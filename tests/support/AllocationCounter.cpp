@@ -7,6 +7,12 @@
 #include <dlfcn.h>
 #include <new>
 
+// The sanitizers bring their own C allocator, which the replacements below would bypass: under
+// them only operator new counts (the release build counts JUCE's direct malloc calls as well).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HOOPVANE_SANITIZER_ALLOCATOR 1
+#endif
+
 // glibc's allocator under its own names, so the replacements below can count and forward.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
@@ -53,6 +59,9 @@ void countAllocation (void* caller) noexcept
 
 void* allocate (std::size_t size)
 {
+#if HOOPVANE_SANITIZER_ALLOCATOR
+    countAllocation (__builtin_return_address (0));
+#endif
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -61,6 +70,9 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
+#if HOOPVANE_SANITIZER_ALLOCATOR
+    countAllocation (__builtin_return_address (0));
+#endif
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (void* p = std::aligned_alloc (align, rounded))
@@ -70,6 +82,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
+#if ! HOOPVANE_SANITIZER_ALLOCATOR
 // The C allocator is replaced too: JUCE's heap blocks call malloc and realloc directly, and a
 // plug-in loaded at run time reaches these through the executable's exported symbols.
 extern "C" void* malloc (std::size_t size) noexcept
@@ -98,6 +111,7 @@ extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t
     *result = __libc_memalign (alignment, size);
     return *result != nullptr || size == 0 ? 0 : ENOMEM;
 }
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
