@@ -12,8 +12,9 @@ bash scripts/build.sh
 bash scripts/sanitize.sh
 
 # A one-minute smoke run of the state fuzzer, when the run has time left for its build (CI stops
-# a run after 90 minutes; the sanitised build takes a few on two cores).
-fuzz_budget_seconds=$((50 * 60))
+# a run after 90 minutes; with an empty compiler cache the builds above take most of an hour on
+# two cores, the fuzzer's own about ten minutes).
+fuzz_budget_seconds=$((60 * 60))
 if ((SECONDS < fuzz_budget_seconds)); then
     bash scripts/fuzz-state.sh 60
 else
