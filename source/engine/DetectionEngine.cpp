@@ -396,7 +396,9 @@ double DetectionEngine::matchAndScore (const DetectorReadings& readings) noexcep
     if (readings.windowClosed)
         discriminator.scoreHit (readings.features, learning.getStatistics(), kickCoincidenceMs());
 
-    bleedEvidence = bleedProfiles.process (bleedInputs (readings), exchange.getRemoteHits(), peerLink.getPeerSet());
+    const auto& remoteHits = exchange.getRemoteHits();
+    bleedEvidence = bleedProfiles.isIdle (remoteHits) ? bleedProfiles.processIdle (readings.env)
+                                                      : bleedProfiles.process (bleedInputs (readings), remoteHits, peerLink.getPeerSet());
     return discriminator.effectiveMatch (bleedEvidence.probability, bleedEvidence.suspicion, learning.isLearned(), preparedMode);
 }
 

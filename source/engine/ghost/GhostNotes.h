@@ -58,6 +58,8 @@ private:
     void startWindow (const Inputs& in) noexcept;
     void settle (const Inputs& in) noexcept;
     void countDown() noexcept;
+    /** The ghost's gain and body blend, while they are away from rest. */
+    void lift (double& left, double& right, double s2, double duck) noexcept;
     double bodyOf (int channel) noexcept;
 
     static constexpr int historySize = 256;
