@@ -469,9 +469,17 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
 
 GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
 {
-    GhostNotes::Inputs g;
     const auto& peers = peerLink.getPeerSet();
-    if (preparedMode == DrumMode::snare && peers.numLockedPartners > 0)
+    const bool mayTrigger = preparedMode == DrumMode::snare && peers.numLockedPartners > 0;
+    // Only a snare with a locked partner starts ghosts: elsewhere an idle stage needs no inputs.
+    if (! mayTrigger && ghostNotes.isIdle())
+    {
+        expander.setReleaseScale (1.0);
+        return {};
+    }
+
+    GhostNotes::Inputs g;
+    if (mayTrigger)
     {
         const auto partner = ghostTrigger.read (peers, InstanceSlotTable::get());
         bottomPartnerSeen = bottomPartnerSeen || partner.bottomPartner;
