@@ -26,8 +26,7 @@ namespace
 
 void ContextLevels::prepare (double sampleRate) noexcept
 {
-    lowBand.setCoefficients (rbj::highPass (sampleRate, lowBandHz, butterworthQ));
-    highBand.setCoefficients (rbj::highPass (sampleRate, highBandHz, butterworthQ));
+    bands.setCoefficients (rbj::highPass (sampleRate, lowBandHz, butterworthQ), rbj::highPass (sampleRate, highBandHz, butterworthQ));
     setTimes (low, lowTimes, sampleRate);
     setTimes (slowLow, slowLowTimes, sampleRate);
     setTimes (high, highTimes, sampleRate);
@@ -37,8 +36,7 @@ void ContextLevels::prepare (double sampleRate) noexcept
 
 void ContextLevels::reset() noexcept
 {
-    lowBand.reset();
-    highBand.reset();
+    bands.reset();
     low.reset();
     slowLow.reset();
     high.reset();
@@ -47,8 +45,8 @@ void ContextLevels::reset() noexcept
 
 void ContextLevels::process (double x, bool updateFollowers) noexcept
 {
-    const double lowPart = lowBand.process (x);
-    const double highPart = highBand.process (x);
+    const auto parts = bands.process (x);
+    const double lowPart = parts[0], highPart = parts[1];
     if (! updateFollowers)
         return;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
+#include "engine/dsp/BiquadPair.h"
 #include "engine/expander/AttackReleaseFollower.h"
 
 namespace hoopvane
@@ -31,7 +31,7 @@ public:
     double getSlowHigh() const noexcept { return slowHigh.getValue(); }
 
 private:
-    Biquad lowBand, highBand;
+    BiquadPair bands; ///< the low part in lane 0, the high part in lane 1
     AttackReleaseFollower low, slowLow, high, slowHigh;
 };
 } // namespace hoopvane
