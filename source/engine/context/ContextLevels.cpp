@@ -1,5 +1,7 @@
 #include "ContextLevels.h"
 
+#include "engine/expander/AttackReleaseFollower.h"
+
 #include <cmath>
 
 namespace hoopvane
@@ -17,30 +19,26 @@ namespace
     constexpr RiseFall lowTimes { 50.0, 200.0 }, slowLowTimes { 3000.0, 700.0 };
     constexpr RiseFall highTimes { 1500.0, 200.0 }, slowHighTimes { 3000.0, 700.0 };
 
-    void setTimes (AttackReleaseFollower& follower, RiseFall times, double sampleRate) noexcept
+    DoublePair coefficientsFor (double lowMs, double highMs, double sampleRate) noexcept
     {
-        follower.setAttack (AttackReleaseFollower::coefficientFor (times.riseMs, sampleRate));
-        follower.setRelease (AttackReleaseFollower::coefficientFor (times.fallMs, sampleRate));
+        return DoublePair { AttackReleaseFollower::coefficientFor (lowMs, sampleRate), AttackReleaseFollower::coefficientFor (highMs, sampleRate) };
     }
 } // namespace
 
 void ContextLevels::prepare (double sampleRate) noexcept
 {
     bands.setCoefficients (rbj::highPass (sampleRate, lowBandHz, butterworthQ), rbj::highPass (sampleRate, highBandHz, butterworthQ));
-    setTimes (low, lowTimes, sampleRate);
-    setTimes (slowLow, slowLowTimes, sampleRate);
-    setTimes (high, highTimes, sampleRate);
-    setTimes (slowHigh, slowHighTimes, sampleRate);
+    fast.attack = coefficientsFor (lowTimes.riseMs, highTimes.riseMs, sampleRate);
+    fast.release = coefficientsFor (lowTimes.fallMs, highTimes.fallMs, sampleRate);
+    slow.attack = coefficientsFor (slowLowTimes.riseMs, slowHighTimes.riseMs, sampleRate);
+    slow.release = coefficientsFor (slowLowTimes.fallMs, slowHighTimes.fallMs, sampleRate);
     reset();
 }
 
 void ContextLevels::reset() noexcept
 {
     bands.reset();
-    low.reset();
-    slowLow.reset();
-    high.reset();
-    slowHigh.reset();
+    fast.state = slow.state = DoublePair {};
 }
 
 void ContextLevels::process (double x, bool updateFollowers) noexcept
@@ -51,7 +49,14 @@ void ContextLevels::process (double x, bool updateFollowers) noexcept
         return;
 
     // Every follower input is floored by the denormal floor, so silence settles the followers at 0.
-    slowLow.process (low.process (std::abs (lowPart) + denormalFloor) + denormalFloor);
-    slowHigh.process (high.process (std::abs (highPart) + denormalFloor) + denormalFloor);
+    const DoublePair magnitudes { std::abs (lowPart) + denormalFloor, std::abs (highPart) + denormalFloor };
+    slow.process (fast.process (magnitudes) + denormalFloor);
+}
+
+DoublePair ContextLevels::FollowerPair::process (DoublePair x) noexcept
+{
+    const auto c = x > state ? attack : release;
+    state = flushTiny (c * state + (1.0 - c) * x);
+    return state;
 }
 } // namespace hoopvane
