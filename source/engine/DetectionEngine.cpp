@@ -396,7 +396,9 @@ double DetectionEngine::matchAndScore (const DetectorReadings& readings) noexcep
     if (readings.windowClosed)
         discriminator.scoreHit (readings.features, learning.getStatistics(), kickCoincidenceMs());
 
-    bleedEvidence = bleedProfiles.process (bleedInputs (readings), exchange.getRemoteHits(), peerLink.getPeerSet());
+    const auto& remoteHits = exchange.getRemoteHits();
+    bleedEvidence = bleedProfiles.isIdle (remoteHits) ? bleedProfiles.processIdle (readings.env)
+                                                      : bleedProfiles.process (bleedInputs (readings), remoteHits, peerLink.getPeerSet());
     return discriminator.effectiveMatch (bleedEvidence.probability, bleedEvidence.suspicion, learning.isLearned(), preparedMode);
 }
 
@@ -467,9 +469,17 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
 
 GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
 {
-    GhostNotes::Inputs g;
     const auto& peers = peerLink.getPeerSet();
-    if (preparedMode == DrumMode::snare && peers.numLockedPartners > 0)
+    const bool mayTrigger = preparedMode == DrumMode::snare && peers.numLockedPartners > 0;
+    // Only a snare with a locked partner starts ghosts: elsewhere an idle stage needs no inputs.
+    if (! mayTrigger && ghostNotes.isIdle())
+    {
+        expander.setReleaseScale (1.0);
+        return {};
+    }
+
+    GhostNotes::Inputs g;
+    if (mayTrigger)
     {
         const auto partner = ghostTrigger.read (peers, InstanceSlotTable::get());
         bottomPartnerSeen = bottomPartnerSeen || partner.bottomPartner;

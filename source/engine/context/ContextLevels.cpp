@@ -1,5 +1,7 @@
 #include "ContextLevels.h"
 
+#include "engine/expander/AttackReleaseFollower.h"
+
 #include <cmath>
 
 namespace hoopvane
@@ -17,43 +19,44 @@ namespace
     constexpr RiseFall lowTimes { 50.0, 200.0 }, slowLowTimes { 3000.0, 700.0 };
     constexpr RiseFall highTimes { 1500.0, 200.0 }, slowHighTimes { 3000.0, 700.0 };
 
-    void setTimes (AttackReleaseFollower& follower, RiseFall times, double sampleRate) noexcept
+    DoublePair coefficientsFor (double lowMs, double highMs, double sampleRate) noexcept
     {
-        follower.setAttack (AttackReleaseFollower::coefficientFor (times.riseMs, sampleRate));
-        follower.setRelease (AttackReleaseFollower::coefficientFor (times.fallMs, sampleRate));
+        return DoublePair { AttackReleaseFollower::coefficientFor (lowMs, sampleRate), AttackReleaseFollower::coefficientFor (highMs, sampleRate) };
     }
 } // namespace
 
 void ContextLevels::prepare (double sampleRate) noexcept
 {
-    lowBand.setCoefficients (rbj::highPass (sampleRate, lowBandHz, butterworthQ));
-    highBand.setCoefficients (rbj::highPass (sampleRate, highBandHz, butterworthQ));
-    setTimes (low, lowTimes, sampleRate);
-    setTimes (slowLow, slowLowTimes, sampleRate);
-    setTimes (high, highTimes, sampleRate);
-    setTimes (slowHigh, slowHighTimes, sampleRate);
+    bands.setCoefficients (rbj::highPass (sampleRate, lowBandHz, butterworthQ), rbj::highPass (sampleRate, highBandHz, butterworthQ));
+    fast.attack = coefficientsFor (lowTimes.riseMs, highTimes.riseMs, sampleRate);
+    fast.release = coefficientsFor (lowTimes.fallMs, highTimes.fallMs, sampleRate);
+    slow.attack = coefficientsFor (slowLowTimes.riseMs, slowHighTimes.riseMs, sampleRate);
+    slow.release = coefficientsFor (slowLowTimes.fallMs, slowHighTimes.fallMs, sampleRate);
     reset();
 }
 
 void ContextLevels::reset() noexcept
 {
-    lowBand.reset();
-    highBand.reset();
-    low.reset();
-    slowLow.reset();
-    high.reset();
-    slowHigh.reset();
+    bands.reset();
+    fast.state = slow.state = DoublePair {};
 }
 
 void ContextLevels::process (double x, bool updateFollowers) noexcept
 {
-    const double lowPart = lowBand.process (x);
-    const double highPart = highBand.process (x);
+    const auto parts = bands.process (x);
+    const double lowPart = parts[0], highPart = parts[1];
     if (! updateFollowers)
         return;
 
     // Every follower input is floored by the denormal floor, so silence settles the followers at 0.
-    slowLow.process (low.process (std::abs (lowPart) + denormalFloor) + denormalFloor);
-    slowHigh.process (high.process (std::abs (highPart) + denormalFloor) + denormalFloor);
+    const DoublePair magnitudes { std::abs (lowPart) + denormalFloor, std::abs (highPart) + denormalFloor };
+    slow.process (fast.process (magnitudes) + denormalFloor);
+}
+
+DoublePair ContextLevels::FollowerPair::process (DoublePair x) noexcept
+{
+    const auto c = x > state ? attack : release;
+    state = flushTiny (c * state + (1.0 - c) * x);
+    return state;
 }
 } // namespace hoopvane

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
-#include "engine/expander/AttackReleaseFollower.h"
+#include "engine/dsp/BiquadPair.h"
 
 namespace hoopvane
 {
@@ -26,12 +25,21 @@ public:
     void process (double x, bool updateFollowers) noexcept;
 
     /** The slow low level (L3). */
-    double getSlowLow() const noexcept { return slowLow.getValue(); }
+    double getSlowLow() const noexcept { return slow.state[0]; }
     /** The slow high level (H2). */
-    double getSlowHigh() const noexcept { return slowHigh.getValue(); }
+    double getSlowHigh() const noexcept { return slow.state[1]; }
 
 private:
-    Biquad lowBand, highBand;
-    AttackReleaseFollower low, slowLow, high, slowHigh;
+    /** Two AttackReleaseFollowers, the low part's in lane 0 and the high part's in lane 1, with
+        the same operations lane by lane. */
+    struct FollowerPair
+    {
+        DoublePair attack {}, release {}, state {};
+
+        DoublePair process (DoublePair x) noexcept;
+    };
+
+    BiquadPair bands; ///< the low part in lane 0, the high part in lane 1
+    FollowerPair fast, slow;
 };
 } // namespace hoopvane

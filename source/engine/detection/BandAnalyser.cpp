@@ -26,8 +26,6 @@ void BandAnalyser::prepare (double sampleRate) noexcept
     {
         const auto c = rbj::bandPass (sampleRate, bandCentresHz[k], bandQ);
         b0[k] = c.b0;
-        b1[k] = c.b1;
-        b2[k] = c.b2;
         a1[k] = c.a1;
         a2[k] = c.a2;
     }
@@ -51,10 +49,13 @@ void BandAnalyser::process (double x) noexcept
 
     for (std::size_t k = 0; k < (std::size_t) numBands; k += 2)
     {
-        // The same operations in the same order as one Biquad per band.
-        const auto y = loadPair (&b0[k]) * xx + loadPair (&s1[k]);
-        storePair (&s1[k], flushTiny (loadPair (&b1[k]) * xx - loadPair (&a1[k]) * y + loadPair (&s2[k])));
-        storePair (&s2[k], flushTiny (loadPair (&b2[k]) * xx - loadPair (&a2[k]) * y));
+        // One Biquad per band, with what a band-pass makes of its numerator: b1 x is zero, and
+        // b2 x is -b0 x exactly. The results match bit for bit once flushed (only the sign of
+        // a zero could differ before).
+        const auto gainedX = loadPair (&b0[k]) * xx;
+        const auto y = gainedX + loadPair (&s1[k]);
+        storePair (&s1[k], flushTiny (loadPair (&s2[k]) - loadPair (&a1[k]) * y));
+        storePair (&s2[k], flushTiny (-gainedX - loadPair (&a2[k]) * y));
 
         const auto square = y * y;
         storePair (&slowEnergy[k], track (loadPair (&slowEnergy[k]), slowWeight, square));

@@ -33,8 +33,8 @@ public:
 private:
     void updateLowCentroid() noexcept;
 
-    // Transposed direct form II, one entry per band.
-    alignas (16) BandValues b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
+    // Transposed direct form II, one entry per band. A band-pass's b1 is 0 and its b2 is -b0.
+    alignas (16) BandValues b0 {}, a1 {}, a2 {};
     alignas (16) BandValues s1 {}, s2 {};
     alignas (16) BandValues slowEnergy {};
     alignas (16) BandValues fastEnergy {};

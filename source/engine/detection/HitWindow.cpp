@@ -12,16 +12,14 @@ namespace
 
 void HitWindow::prepare (double sampleRate) noexcept
 {
-    bodyBand.setCoefficients (rbj::bandPass (sampleRate, bodyBandHz, bandQ));
-    brightBand.setCoefficients (rbj::bandPass (sampleRate, brightBandHz, bandQ));
+    bodyAndBright.setCoefficients (rbj::bandPass (sampleRate, bodyBandHz, bandQ), rbj::bandPass (sampleRate, brightBandHz, bandQ));
     length = std::max (1, (int) (lengthSeconds * sampleRate));
     reset();
 }
 
 void HitWindow::reset() noexcept
 {
-    bodyBand.reset();
-    brightBand.reset();
+    bodyAndBright.reset();
     active = false;
     count = 0;
     onsetLevel = hfRatioSum = energySum = peak = inputPeak = bodyEnergy = brightEnergy = 0.0;
@@ -37,8 +35,8 @@ void HitWindow::open (double onsetEnv) noexcept
 
 bool HitWindow::process (double x, double hfRatio, double inputLevel) noexcept
 {
-    const double body = bodyBand.process (x);
-    const double bright = brightBand.process (x);
+    const auto bands = bodyAndBright.process (x);
+    const double body = bands[0], bright = bands[1];
 
     if (! active)
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DetectorReadings.h"
-#include "engine/dsp/Biquad.h"
+#include "engine/dsp/BiquadPair.h"
 
 namespace hoopvane
 {
@@ -41,7 +41,7 @@ public:
     HitWindowFeatures formFeatures() const noexcept;
 
 private:
-    Biquad bodyBand, brightBand;
+    BiquadPair bodyAndBright; ///< the body band in lane 0, the bright band in lane 1
     int length = 1;
 
     bool active = false;

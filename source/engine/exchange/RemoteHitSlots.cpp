@@ -29,6 +29,7 @@ void RemoteHitSlots::clear() noexcept
 {
     for (auto& g : groups)
         g.fill (Slot {});
+    hasActiveSlot = false;
 }
 
 void RemoteHitSlots::place (int group, std::int32_t sourceHash, int age, double confidence, double level, const LockedPairs& locked) noexcept
@@ -59,6 +60,7 @@ void RemoteHitSlots::place (int group, std::int32_t sourceHash, int age, double 
     }
 
     freeOrOldest (g) = Slot { sourceHash, age, confidence, level, true };
+    hasActiveSlot = true;
 }
 
 RemoteHitSlots::Slot* RemoteHitSlots::findSource (Group& g, std::int32_t sourceHash) noexcept
@@ -103,6 +105,15 @@ void RemoteHitSlots::ageBy (int numSamples) noexcept
                 if (s.age > windows[(size_t) gi])
                     s = Slot {};
             }
+    updateAnyActive();
+}
+
+void RemoteHitSlots::updateAnyActive() noexcept
+{
+    hasActiveSlot = false;
+    for (const auto& g : groups)
+        for (const auto& s : g)
+            hasActiveSlot = hasActiveSlot || s.active;
 }
 
 int RemoteHitSlots::youngestAge (int group) const noexcept

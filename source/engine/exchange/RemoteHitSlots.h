@@ -57,6 +57,9 @@ public:
 
     /** Another instance's confident hit younger than 32 ms. */
     bool hasRecentConfidentHit() const noexcept;
+    /** Whether any slot holds a hit. Kept up to date by place() and ageBy(), so the per-sample
+        stages can ask without scanning the slots. */
+    bool anyActive() const noexcept { return hasActiveSlot; }
 
     const std::array<Slot, slotsPerGroup>& group (int g) const noexcept { return groups[(size_t) g]; }
 
@@ -66,9 +69,11 @@ private:
     static Slot* findSource (Group& g, std::int32_t sourceHash) noexcept;
     static Slot* findLockedPartner (Group& g, std::int32_t sourceHash, const LockedPairs& locked) noexcept;
     static Slot& freeOrOldest (Group& g) noexcept;
+    void updateAnyActive() noexcept;
 
     std::array<Group, numGroups> groups {};
     std::array<int, numGroups> windows {};
     int recentSamples = 0;
+    bool hasActiveSlot = false;
 };
 } // namespace hoopvane

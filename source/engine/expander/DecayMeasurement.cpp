@@ -85,6 +85,10 @@ void DecayMeasurement::BandDecay::filter (double left, double right) noexcept
     s1 = flushTiny (c.b1 * x - c.a1 * y + s2);
     s2 = flushTiny (c.b2 * x - c.a2 * y);
     outputs = { y[0], y[1] };
+}
+
+void DecayMeasurement::BandDecay::updateLevel() noexcept
+{
     level = 0.5 * (std::abs (outputs[0]) + std::abs (outputs[1]));
 }
 
@@ -100,6 +104,9 @@ void DecayMeasurement::process (double left, double right) noexcept
     if (! measuring)
         return;
 
+    // Only a running measurement reads the levels.
+    high.updateLevel();
+    centre.updateLevel();
     ++elapsed;
     if (elapsed <= peakSamples)
     {

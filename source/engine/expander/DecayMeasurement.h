@@ -52,6 +52,7 @@ private:
         double smoothedRate = 0.0; ///< dB per ms
 
         void filter (double left, double right) noexcept;
+        void updateLevel() noexcept;
         void updateRate (int measurementsSoFar) noexcept;
     };
 

@@ -121,6 +121,16 @@ void GhostNotes::apply (double& left, double& right, double s2, double duck, dou
     history[0][(size_t) writeIndex] = (float) dL;
     history[1][(size_t) writeIndex] = (float) dR;
 
+    // No ghost and both smoothers settled at rest: the stage would leave the pair as it is.
+    const bool atRest = ! isActive() && ghostGain == 1.0 && blend == 0.0;
+    if (! atRest)
+        lift (left, right, s2, duck);
+
+    writeIndex = (writeIndex + 1) & (historySize - 1);
+}
+
+void GhostNotes::lift (double& left, double& right, double s2, double duck) noexcept
+{
     const bool active = isActive();
     const double gainTarget = active ? 1.0 + maximumGhostLift * (1.0 - std::clamp (s2, 0.0, 1.0)) : 1.0;
     ghostGain += (gainTarget > ghostGain ? gainRise : gainFall) * (gainTarget - ghostGain);
@@ -135,8 +145,6 @@ void GhostNotes::apply (double& left, double& right, double s2, double duck, dou
         left += amount * bodyOf (0);
         right += amount * bodyOf (1);
     }
-
-    writeIndex = (writeIndex + 1) & (historySize - 1);
 }
 
 double GhostNotes::bodyOf (int channel) noexcept

@@ -51,6 +51,9 @@ public:
     void apply (double& left, double& right, double s2, double duck, double dL, double dR) noexcept;
 
     bool isActive() const noexcept { return pending || holdSamples > 0; }
+    /** No ghost and no window or block counting down: control() of a sample that may not start
+        one returns the defaults and changes nothing. */
+    bool isIdle() const noexcept { return ! isActive() && triggerCountdown == 0 && ghostWindow == 0 && blocking == 0; }
     bool isRunning() const noexcept { return isActive(); }
     double getLevel() const noexcept { return level; }
 
@@ -58,6 +61,8 @@ private:
     void startWindow (const Inputs& in) noexcept;
     void settle (const Inputs& in) noexcept;
     void countDown() noexcept;
+    /** The ghost's gain and body blend, while they are away from rest. */
+    void lift (double& left, double& right, double s2, double duck) noexcept;
     double bodyOf (int channel) noexcept;
 
     static constexpr int historySize = 256;

@@ -21,15 +21,6 @@ namespace
     constexpr double decayedShare = 0.15, ownHitLevelFloor = 0.01;
 
     constexpr double shareCutDb = -6.0;
-
-    bool anyActive (const RemoteHitSlots& slots) noexcept
-    {
-        for (int g = 0; g < RemoteHitSlots::numGroups; ++g)
-            for (const auto& s : slots.group (g))
-                if (s.active)
-                    return true;
-        return false;
-    }
 } // namespace
 
 void BleedProfiles::prepare (double sampleRate) noexcept
@@ -124,7 +115,7 @@ BleedEvidence BleedProfiles::process (const BleedSampleInputs& in, const RemoteH
     previousEnv = in.env;
 
     BleedEvidence evidence;
-    if (! anyActive (slots) && isSettled())
+    if (isIdle (slots))
         return evidence;
 
     const bool learning = canLearn (in);

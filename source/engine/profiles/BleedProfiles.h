@@ -49,6 +49,17 @@ public:
     /** [audio thread] */
     BleedEvidence process (const BleedSampleInputs& in, const RemoteHitSlots& slots, const PeerSet& peers) noexcept;
 
+    /** No linked hit in the slots and nothing held or ducking: process() would find no evidence.
+        [audio thread] */
+    bool isIdle (const RemoteHitSlots& slots) const noexcept { return ! slots.anyActive() && isSettled(); }
+    /** process() for an idle sample, without the inputs, which cost more to gather than the
+        sample costs here. [audio thread] */
+    BleedEvidence processIdle (double env) noexcept
+    {
+        previousEnv = env;
+        return {};
+    }
+
     // Block end [audio thread]
     void endBlock (int numSamples) noexcept;
     /** Phase-0 work: exports the profile list for the instance manager. */
