@@ -4,23 +4,17 @@ namespace hoopvane
 {
 namespace
 {
-/** The parameter's range in the knob's double precision, keeping its skew and steps. */
+/** The parameter's range in the knob's double precision, keeping its skew and steps. A knob's
+    ends never change, so the conversions need only the parameter's own range. */
 juce::NormalisableRange<double> knobRange (const juce::RangedAudioParameter& parameter)
 {
-    auto range = parameter.getNormalisableRange();
-    auto withEnds = [range] (double start, double end) mutable
-    {
-        range.start = (float) start;
-        range.end = (float) end;
-        return range;
-    };
-
+    const auto range = parameter.getNormalisableRange();
     juce::NormalisableRange<double> result {
         (double) range.start,
         (double) range.end,
-        [withEnds] (double start, double end, double normalised) mutable { return (double) withEnds (start, end).convertFrom0to1 ((float) normalised); },
-        [withEnds] (double start, double end, double value) mutable { return (double) withEnds (start, end).convertTo0to1 ((float) value); },
-        [withEnds] (double start, double end, double value) mutable { return (double) withEnds (start, end).snapToLegalValue ((float) value); }
+        [range] (double, double, double normalised) { return (double) range.convertFrom0to1 ((float) normalised); },
+        [range] (double, double, double value) { return (double) range.convertTo0to1 ((float) value); },
+        [range] (double, double, double value) { return (double) range.snapToLegalValue ((float) value); }
     };
     result.interval = range.interval;
     result.skew = range.skew;
