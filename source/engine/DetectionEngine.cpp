@@ -117,7 +117,7 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
         applyModeChange (mode);
 
     const auto placement = placeThreshold (block.thresholdDb, block.sens, learning.getStatistics(), preparedMode);
-    expander.beginBlock (blockSustainMs, placement.thresholdDb, block.rangeDb, placement.confirmLevel);
+    expander.beginBlock (blockSustainMs, placement.thresholdDb, block.rangeDb, placement.confirmLevel, placement.ownHitLevel);
     highPass.configure (parameters.hpfSlope, block.hpfFreq);
     lowPass.configure (parameters.lpfSlope, block.lpfFreq);
     exchangeWithPeers();

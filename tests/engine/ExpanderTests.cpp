@@ -67,6 +67,9 @@ public:
         in.match = match;
         in.readings = &readings;
         in.remoteBleedEvidence = remoteBleedEvidence;
+        in.tomGroupHitAgeSamples = tomGroupHitAge;
+        if (tomGroupHitAge != ExpanderInputs::noRemoteHit)
+            ++tomGroupHitAge;
         ++clock;
         return expander.process (in).left;
     }
@@ -92,6 +95,8 @@ public:
     DetectorReadings readings;
     double match = 1.0;
     double remoteBleedEvidence = 0.0;
+    /** Samples since a linked tom instance reported its hit; it ages with every step. */
+    int tomGroupHitAge = ExpanderInputs::noRemoteHit;
     double delayed = 0.0;
     int clock = 0;
     int accepted = 0;
@@ -725,3 +730,83 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              OtherDrumCase { "tom reported", &ExpanderInputs::tomGroupHitAgeSamples, true },
                                              OtherDrumCase { "the kick's other microphone", &ExpanderInputs::kickGroupHitAgeSamples, false },
                                              OtherDrumCase { "nothing reported", nullptr, false }));
+
+//==============================================================================
+namespace
+{
+/** A learned snare top: the "SENS" threshold and spectral judgement, its normal hits learned
+    at -10 dBFS and above, so an opening is its own hit whatever else sounds from -16 dBFS. */
+ExpanderRig learnedSnareRig()
+{
+    static const Fingerprint learned {};
+    ExpanderRig rig (DrumMode::snare);
+    rig.expander.configure (DrumMode::snare, false, &learned);
+    rig.expander.beginBlock (150.0, thresholdDb, defaultRangeDb, 0.0, toGain (-16.0));
+    rig.silence (samplesFor (2000.0));
+    rig.match = 0.95; // a tom's bleed matches a snare top as well as its own hits do
+    return rig;
+}
+
+constexpr int notReported = -1;
+} // namespace
+
+struct SnareOpeningCase
+{
+    const char* name;
+    double soundDb;
+    int tomReportedAfterMs; ///< when a linked tom instance reports a hit at the sound's start
+    bool opens;
+};
+
+class ExpanderSnareOpening : public ::testing::TestWithParam<SnareOpeningCase>
+{
+};
+
+// The spectral rules cannot tell a tom's bleed from the snare; a linked tom instance's report can,
+// together with the snare's learned level. Without a report (a ghost note) nothing changes.
+TEST_P (ExpanderSnareOpening, AnotherDrumsReportedHitIsJudgedByLevel)
+{
+    const auto& c = GetParam();
+    auto rig = learnedSnareRig();
+    const auto sound = toneAt (200.0, c.soundDb);
+    const int start = rig.clock;
+    bool everOpen = false;
+    for (int n = 0; n < samplesFor (40.0); ++n)
+    {
+        if (c.tomReportedAfterMs != notReported && n == samplesFor (c.tomReportedAfterMs))
+            rig.tomGroupHitAge = n; // stamped with the time of the tom's hit
+        rig.step (sound (rig.clock));
+        everOpen = everOpen || rig.expander.getHitState() == HitState::Open;
+    }
+    ASSERT_GT (rig.clock, start);
+
+    if (c.opens)
+    {
+        EXPECT_EQ (rig.expander.getHitState(), HitState::Open) << c.name;
+        EXPECT_GT (rig.expander.getSmoothedGains()[mid], 0.9) << c.name;
+    }
+    else
+    {
+        EXPECT_NE (rig.expander.getHitState(), HitState::Open) << c.name;
+        for (size_t b = 0; b < 3; ++b)
+            EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << c.name << " band " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderSnareOpening,
+                          ::testing::Values (SnareOpeningCase { "tom bleed, the tom reported at once", -19.0, 0, false },
+                                             SnareOpeningCase { "tom bleed, the report a block late", -19.0, 6, false },
+                                             SnareOpeningCase { "snare hit played with the tom", -8.0, 0, true },
+                                             SnareOpeningCase { "quiet snare note, nothing reported", -19.0, notReported, true }));
+
+TEST (ExpanderSnareOpening, ALearnedSnaresHitOpensEveryBandWithinTheLookAhead)
+{
+    auto rig = learnedSnareRig();
+    const auto hit = toneAt (200.0, -8.0);
+    ASSERT_TRUE (runUntilAccepted (rig, hit));
+    rig.run (lookAheadSamples, hit);
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Open);
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_GT (rig.expander.getBandGainsDb()[b], -4.0) << "band " << b;
+}

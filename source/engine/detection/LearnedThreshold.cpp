@@ -26,16 +26,24 @@ namespace
     {
         return mode == DrumMode::kick ? Margins { 20.0, 16.0 } : Margins { 8.0, 6.0 };
     }
+
+    /** A snare's normal hits, against the bleed of a kick or tom played with them; its ghost
+        notes lie well under this and keep their own way through. */
+    constexpr double snareOwnHitMarginDb = 6.0;
 } // namespace
 
 ThresholdPlacement placeThreshold (double sensThresholdDb, double sens, const LearnedStatistics& learned, DrumMode mode) noexcept
 {
-    if (learned.quietestPeakLevel <= 0.0 || mode == DrumMode::snare)
-        return { sensThresholdDb, 0.0 };
+    if (learned.quietestPeakLevel <= 0.0)
+        return { sensThresholdDb, 0.0, 0.0 };
+
+    const double quietestDb = gainToDb (learned.quietestPeakLevel) + (sens - defaultSens) * thresholdDbPerSens;
+    if (mode == DrumMode::snare)
+        return { sensThresholdDb, 0.0, dbToGain (quietestDb - snareOwnHitMarginDb) };
 
     const auto margins = marginsFor (mode);
-    const double quietestDb = gainToDb (learned.quietestPeakLevel) + (sens - defaultSens) * thresholdDbPerSens;
     const double thresholdDb = std::clamp (quietestDb + matchingKeyGainDb - margins.thresholdDb, lowestThresholdDb, highestThresholdDb);
-    return { thresholdDb, dbToGain (quietestDb - margins.confirmDb) };
+    const double confirmLevel = dbToGain (quietestDb - margins.confirmDb);
+    return { thresholdDb, confirmLevel, confirmLevel };
 }
 } // namespace hoopvane

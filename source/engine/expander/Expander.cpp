@@ -24,7 +24,7 @@ namespace
     constexpr double minimumOpenMs = 5.0;
     /** A sound judged not to be the drum falls this fast, not by the drum's own release. */
     constexpr double bleedReleaseMs = 8.0;
-    /** A hit confirmed at the drum's learned level needs no slow low-band attack against
+    /** A confirmed hit of a learned drum needs no slow low-band attack against
         clicks: the gate must be open within the short look-ahead. */
     constexpr double confirmedLowAttackMs = 0.5;
     /** How long after a linked instance reports another drum's hit its bleed may arrive here. */
@@ -38,7 +38,7 @@ namespace
     constexpr double gateFallPerSample = 0.012;
     constexpr double gateSnapDistance = 0.002;
     constexpr double bandGainSmoothingMs = 1.0;
-    /** The band gains of a hit confirmed at the drum's learned level open this fast, so the
+    /** The band gains of a confirmed hit of a learned drum open this fast, so the
         hit's first cycle is not lost to smoothing within the short look-ahead. */
     constexpr double confirmedBandGainSmoothingMs = 0.25;
     constexpr double unityGain = 0.999, silentGain = 0.0011;
@@ -134,6 +134,7 @@ void Expander::reset() noexcept
     hitAcceptedThisSample = false;
     hitWindowClosedSinceAcceptance = false;
     openingArmed = true;
+    openingJudgedByLevel = false;
     samplesKeyUnder = 0;
     inputLevel = levelPeakSinceAcceptance = 0.0;
     samplesSinceOnset = noRecentOnset;
@@ -158,6 +159,7 @@ void Expander::configure (DrumMode newMode, bool newSnareBottom, const Fingerpri
         deriveBlockValues();
     }
 
+    learned = learnedFingerprint != nullptr;
     const auto newBand = detectionBandFor (mode, snareBottom, learnedFingerprint);
     if (newBand != band)
     {
@@ -188,9 +190,10 @@ void Expander::designBandFilters() noexcept
 }
 
 //==============================================================================
-void Expander::beginBlock (double newSustainMs, double newThresholdDb, double newRangeDb, double newConfirmLevel) noexcept
+void Expander::beginBlock (double newSustainMs, double newThresholdDb, double newRangeDb, double newConfirmLevel, double newOwnHitLevel) noexcept
 {
     confirmLevel = newConfirmLevel;
+    ownHitLevel = newOwnHitLevel;
     sustainMs = newSustainMs;
     thresholdDb = newThresholdDb;
     rangeDb = newRangeDb;
@@ -361,13 +364,17 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
     }
 
     // A hit at the drum's own level that lands on a rejected sound is not rejected with it.
-    if (judgesByLevel() && hitState != HitState::Open && hitState != HitState::Checking && inputLevel >= confirmLevel
+    if (judgesByLevel() && hitState != HitState::Open && hitState != HitState::Checking && inputLevel >= levelToConfirm()
         && ! knownAsBleed (in))
         acceptHit (HitState::Open, in, readings, now);
 
-    otherDrumSounds = hitState == HitState::Closed && inputLevel < confirmLevel && otherDrumHitAge (in) < otherDrumWindowSamples;
+    otherDrumSounds = hitState == HitState::Closed && inputLevel < levelToConfirm() && otherDrumHitAge (in) < otherDrumWindowSamples;
 
-    if (judgesByLevel())
+    // An opening that turns out to be bleed falls from where the open gate stood.
+    if (hitState == HitState::Open)
+        heldTargets = targets;
+
+    if (judgesByLevel() || otherDrumSounds)
         holdUnconfirmedBands();
     else if (hitState == HitState::Rejecting)
         holdRejectedBands();
@@ -390,6 +397,15 @@ void Expander::stepClosed (bool openFlag, const ExpanderInputs& in, const Detect
     // the moment the gate opens: every opening is checked.
     if (judgesByLevel())
     {
+        acceptHit (HitState::Checking, in, readings, now);
+        return;
+    }
+
+    // The bleed of a kick or tom that a linked instance has just reported may match this drum's
+    // spectrum: such an opening is judged by level, as a kick's or tom's always is.
+    if (ownHitLevel > 0.0 && otherDrumHitAge (in) < otherDrumWindowSamples)
+    {
+        openingJudgedByLevel = true;
         acceptHit (HitState::Checking, in, readings, now);
         return;
     }
@@ -462,9 +478,10 @@ bool Expander::knownAsBleed (const ExpanderInputs& in) const noexcept
     // Strong evidence from the links is trusted, but never over a hit clearly at the drum's own
     // level, nor over one that rose steeply in its own band to 3 dB above its confirming level:
     // the drum may be played together with the one whose bleed is expected.
-    const bool ownOnsetAtOwnLevel = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= ownOnsetAboveConfirm * confirmLevel;
-    return in.remoteBleedEvidence > remoteBleedTrusted && levelPeakSinceAcceptance < confirmLevel * ownHitAboveBleed
-           && inputLevel < confirmLevel * ownHitAboveBleed && ! ownOnsetAtOwnLevel;
+    const double level = levelToConfirm();
+    const bool ownOnsetAtOwnLevel = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= ownOnsetAboveConfirm * level;
+    return in.remoteBleedEvidence > remoteBleedTrusted && levelPeakSinceAcceptance < level * ownHitAboveBleed
+           && inputLevel < level * ownHitAboveBleed && ! ownOnsetAtOwnLevel;
 }
 
 void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
@@ -477,9 +494,10 @@ void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
     }
 
     // The detector's onset crossing tells a hit that rises steeply in the drum's own band
-    // before its level has peaked; it still has to reach the threshold.
-    const bool risingOwnHit = samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= thresholdLevel();
-    if (levelPeakSinceAcceptance >= confirmLevel || risingOwnHit)
+    // before its level has peaked; it still has to reach the threshold, which only a learned
+    // kick or tom places from its hits.
+    const bool risingOwnHit = confirmLevel > 0.0 && samplesSinceOnset <= checkSamples && levelPeakSinceAcceptance >= thresholdLevel();
+    if (levelPeakSinceAcceptance >= levelToConfirm() || risingOwnHit)
         enterState (HitState::Open);
     else if (stateCounter >= checkSamples)
         enterState (HitState::Rejecting);
@@ -495,6 +513,15 @@ void Expander::stepOpen (const ExpanderInputs& in) noexcept
         return;
     }
 
+    // A linked instance reports its hit a little after the sound: an opening judged by the
+    // spectral rules that turns out to coincide with another drum is judged by level after all.
+    if (! judgesByLevel() && coincidesWithOtherDrum (in) && levelPeakSinceAcceptance < ownHitLevel)
+    {
+        openingJudgedByLevel = true;
+        enterState (HitState::Rejecting);
+        return;
+    }
+
     const bool keyUnder = keyStayedUnderThreshold();
     if (++stateCounter < minimumOpenSamples)
         return;
@@ -506,6 +533,11 @@ void Expander::stepOpen (const ExpanderInputs& in) noexcept
                             && (isSnareTop() || s[low] < exitThresholds[low]);
     if (keyUnder || closedDown)
         enterState (HitState::Closed);
+}
+
+bool Expander::coincidesWithOtherDrum (const ExpanderInputs& in) const noexcept
+{
+    return ownHitLevel > 0.0 && stateCounter < otherDrumWindowSamples && std::abs (otherDrumHitAge (in) - stateCounter) <= checkSamples;
 }
 
 bool Expander::keyStayedUnderThreshold() noexcept
@@ -534,6 +566,8 @@ void Expander::enterState (HitState next) noexcept
     hitState = next;
     stateCounter = 0;
     samplesKeyUnder = 0;
+    if (next == HitState::Closed)
+        openingJudgedByLevel = false;
     if (next == HitState::Closed || next == HitState::Rejecting)
         clearHitInProgress();
 }
@@ -558,10 +592,7 @@ void Expander::holdRejectedBands() noexcept
 void Expander::holdUnconfirmedBands() noexcept
 {
     if (hitState == HitState::Open)
-    {
-        heldTargets = targets;
         return;
-    }
 
     // Nothing opens before it is confirmed; what was open follows its own path down.
     for (size_t b = 0; b < 3; ++b)
@@ -619,15 +650,14 @@ bool Expander::remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept
 //==============================================================================
 void Expander::smoothGains (double gainCap) noexcept
 {
-    const bool confirmedByLevel = judgesByLevel() && hitState == HitState::Open;
-    smoothers[low].setAttack (confirmedByLevel ? confirmedLowAttackCoefficient : lowAttackCoefficient);
+    smoothers[low].setAttack (opensConfirmedHit() ? confirmedLowAttackCoefficient : lowAttackCoefficient);
     for (size_t b = 0; b < 3; ++b)
         smoothers[b].process (std::max (targets[b], 0.0));
 
     // A new sound that is not (yet) confirmed as the drum, or another drum that a linked
     // instance has just reported, is cut faster than the last hit's tail would fall: otherwise
     // bleed after a hit rides on that hit's long release.
-    if (judgesByLevel() && (hitState == HitState::Rejecting || hitState == HitState::Checking || otherDrumSounds))
+    if ((judgesByLevel() && (hitState == HitState::Rejecting || hitState == HitState::Checking)) || otherDrumSounds)
         for (size_t b = 0; b < 3; ++b)
             smoothers[b].lowerTowards (std::max (targets[b], 0.0), bleedReleaseCoefficient);
 
@@ -685,7 +715,7 @@ void Expander::updateBandGains (const ExpanderInputs& in, const Balance& now) no
     for (size_t b = 0; b < 3; ++b)
     {
         const double clamped = std::min (0.0, std::max (rangeDb, target[b]));
-        const bool opening = clamped > bandGainsDb[b] && judgesByLevel() && hitState == HitState::Open;
+        const bool opening = clamped > bandGainsDb[b] && opensConfirmedHit();
         bandGainsDb[b] += (opening ? confirmedBandGainCoefficient : bandGainCoefficient) * (clamped - bandGainsDb[b]);
     }
 }

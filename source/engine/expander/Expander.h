@@ -82,8 +82,10 @@ public:
 
     /** Ratios, releases and thresholds for the block. confirmLevel > 0 is the learned level
         that confirms an opening as the drum's own hit; every opening is then judged by it and
-        the gate opens only for confirmed hits. [audio thread] */
-    void beginBlock (double sustainMs, double thresholdDb, double rangeDb, double confirmLevel = 0.0) noexcept;
+        the gate opens only for confirmed hits. Without it, ownHitLevel > 0 is the learned level
+        that judges the openings coinciding with another drum's hit reported by a linked
+        instance, whose bleed the spectral rules may take for this drum. [audio thread] */
+    void beginBlock (double sustainMs, double thresholdDb, double rangeDb, double confirmLevel = 0.0, double ownHitLevel = 0.0) noexcept;
 
     /** [audio thread] */
     Output process (const ExpanderInputs& in) noexcept;
@@ -161,7 +163,12 @@ private:
     bool confirmsAtOnce (const ExpanderInputs& in, const Balance& now) const noexcept;
     void stepOpen (const ExpanderInputs& in) noexcept;
     bool keyStayedUnderThreshold() noexcept;
-    bool judgesByLevel() const noexcept { return confirmLevel > 0.0; }
+    bool judgesByLevel() const noexcept { return confirmLevel > 0.0 || openingJudgedByLevel; }
+    /** The level that confirms an opening judged by level as the drum's own hit. */
+    double levelToConfirm() const noexcept { return confirmLevel > 0.0 ? confirmLevel : ownHitLevel; }
+    bool coincidesWithOtherDrum (const ExpanderInputs& in) const noexcept;
+    /** A confirmed hit of a learned drum opens within the short look-ahead. */
+    bool opensConfirmedHit() const noexcept { return hitState == HitState::Open && (learned || judgesByLevel()); }
     /** The level at which a sound that matches the drum reaches the threshold. */
     double thresholdLevel() const noexcept { return thresholdLin / matchingKeyGain; }
     void stepCheckingByLevel (const ExpanderInputs& in) noexcept;
@@ -188,6 +195,7 @@ private:
     double sampleRate = 44100.0;
     DrumMode mode = DrumMode::tom;
     bool snareBottom = false;
+    bool learned = false;
     const ExpanderVoicing* voicing = &ExpanderVoicing::forDrum (DrumMode::tom, false);
     DetectionBand band = detectionBandFor (DrumMode::tom, false, nullptr);
 
@@ -201,7 +209,7 @@ private:
 
     // Block values
     double sustainMs = 150.0, thresholdDb = 0.0, thresholdLin = 1.0, rangeDb = 0.0, rangeLin = 1.0;
-    double confirmLevel = 0.0;
+    double confirmLevel = 0.0, ownHitLevel = 0.0;
     double releaseScale = 1.0;
     double lastKey = 0.0;
     bool lastOpenFlag = false;
@@ -240,6 +248,8 @@ private:
     /** A new opening is accepted only after the fast band has been below its open threshold,
         so a long tail or a rejected sound that goes on is not taken for a new hit. */
     bool openingArmed = true;
+    /** The opening in progress is judged by level although the drum's openings are not. */
+    bool openingJudgedByLevel = false;
     int samplesKeyUnder = 0;
     double inputLevel = 0.0;
     double levelPeakSinceAcceptance = 0.0;
