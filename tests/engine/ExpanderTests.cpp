@@ -640,6 +640,38 @@ TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
         EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
 }
 
+struct FillCase
+{
+    const char* name;
+    double secondSoundDb;
+    int expectedNewHits;
+};
+
+class ExpanderFastFill : public ::testing::TestWithParam<FillCase>
+{
+};
+
+// Hits 60 ms apart keep a tom's gate open from one to the next; each one is still a hit of its
+// own (the linked instances hear of it), while a quieter sound on the open gate is not.
+TEST_P (ExpanderFastFill, EveryHitCountsWhileTheGateStaysOpen)
+{
+    const auto& c = GetParam();
+    auto rig = judgedTomRig();
+    ASSERT_TRUE (runUntilAccepted (rig, toneAt (180.0, -10.0)));
+    rig.run (samplesFor (20.0), toneAt (180.0, -10.0));
+    rig.run (samplesFor (40.0), toneAt (180.0, -18.0)); // the ring, still over the threshold
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Open);
+
+    rig.run (samplesFor (20.0), toneAt (180.0, c.secondSoundDb));
+    EXPECT_EQ (rig.accepted, c.expectedNewHits) << c.name;
+    EXPECT_EQ (rig.expander.getHitState(), HitState::Open) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderFastFill,
+                          ::testing::Values (FillCase { "the next hit of the fill", -8.0, 1 },
+                                             FillCase { "a sound under the confirming level", -17.0, 0 }));
+
 struct ExpectedBleedCase
 {
     const char* name;

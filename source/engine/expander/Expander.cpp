@@ -27,6 +27,8 @@ namespace
     /** A confirmed hit of a learned drum needs no slow low-band attack against
         clicks: the gate must be open within the short look-ahead. */
     constexpr double confirmedLowAttackMs = 0.5;
+    /** A new hit of a drum whose gate is still open counts from this long after the last one. */
+    constexpr double retriggerMs = 30.0;
     /** How long after a linked instance reports another drum's hit its bleed may arrive here. */
     constexpr double otherDrumWindowMs = 80.0;
 
@@ -92,6 +94,7 @@ void Expander::prepare (double newSampleRate)
         smoothers[(size_t) b].setAttack (AttackReleaseFollower::coefficientFor (smootherAttackMs[(size_t) b], sampleRate));
 
     minimumOpenSamples = samplesForMs (minimumOpenMs, sampleRate);
+    retriggerSamples = samplesForMs (retriggerMs, sampleRate);
     otherDrumWindowSamples = samplesForMs (otherDrumWindowMs, sampleRate);
     lowAttackCoefficient = AttackReleaseFollower::coefficientFor (smootherAttackMs[low], sampleRate);
     confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
@@ -319,7 +322,8 @@ void Expander::updateKeyFollowers (double key, double level) noexcept
     const double highPassed = levelHighPass.process (level);
     const double rise = highPassed - previousLevelHighPass;
     previousLevelHighPass = highPassed;
-    if (rise > transientRiseStep)
+    steepRise = rise > transientRiseStep;
+    if (steepRise)
     {
         const double boost = std::min (maximumTransientBoost, transientRiseGain * rise);
         keyFollowers[high].raiseTo ((1.0 + boost) * key);
@@ -356,7 +360,7 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
                 stepChecking (in, now);
             break;
         case HitState::Open:
-            stepOpen (in);
+            stepOpen (in, readings, now);
             break;
         case HitState::Rejecting:
             stepRejecting();
@@ -503,7 +507,7 @@ void Expander::stepCheckingByLevel (const ExpanderInputs& in) noexcept
         enterState (HitState::Rejecting);
 }
 
-void Expander::stepOpen (const ExpanderInputs& in) noexcept
+void Expander::stepOpen (const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept
 {
     // Evidence from the linked instances arrives a block after the sound: an opening that turns
     // out to be their bleed closes then.
@@ -522,6 +526,14 @@ void Expander::stepOpen (const ExpanderInputs& in) noexcept
         return;
     }
 
+    // In a fast fill the gate stays open from one hit to the next; each hit is still counted
+    // for the playing rate and reported to the linked instances.
+    if (newHitWhileOpen())
+    {
+        acceptHit (HitState::Open, in, readings, now);
+        return;
+    }
+
     const bool keyUnder = keyStayedUnderThreshold();
     if (++stateCounter < minimumOpenSamples)
         return;
@@ -533,6 +545,11 @@ void Expander::stepOpen (const ExpanderInputs& in) noexcept
                             && (isSnareTop() || s[low] < exitThresholds[low]);
     if (keyUnder || closedDown)
         enterState (HitState::Closed);
+}
+
+bool Expander::newHitWhileOpen() const noexcept
+{
+    return judgesByLevel() && steepRise && stateCounter >= retriggerSamples && inputLevel >= levelToConfirm();
 }
 
 bool Expander::coincidesWithOtherDrum (const ExpanderInputs& in) const noexcept

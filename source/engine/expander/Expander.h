@@ -161,7 +161,8 @@ private:
     void stepClosed (bool openFlag, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;
     void stepChecking (const ExpanderInputs& in, const Balance& now) noexcept;
     bool confirmsAtOnce (const ExpanderInputs& in, const Balance& now) const noexcept;
-    void stepOpen (const ExpanderInputs& in) noexcept;
+    void stepOpen (const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;
+    bool newHitWhileOpen() const noexcept;
     bool keyStayedUnderThreshold() noexcept;
     bool judgesByLevel() const noexcept { return confirmLevel > 0.0 || openingJudgedByLevel; }
     /** The level that confirms an opening judged by level as the drum's own hit. */
@@ -200,7 +201,7 @@ private:
     DetectionBand band = detectionBandFor (DrumMode::tom, false, nullptr);
 
     // Constants of the rate and the voicing
-    int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0;
+    int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0, retriggerSamples = 0;
     double bandGainCoefficient = 0.0, confirmedBandGainCoefficient = 0.0;
     double bleedReleaseCoefficient = 0.0;
     int otherDrumWindowSamples = 0;
@@ -251,6 +252,8 @@ private:
     /** The opening in progress is judged by level although the drum's openings are not. */
     bool openingJudgedByLevel = false;
     int samplesKeyUnder = 0;
+    /** The level rose steeply at the top of the band in this sample. */
+    bool steepRise = false;
     double inputLevel = 0.0;
     double levelPeakSinceAcceptance = 0.0;
     static constexpr int noRecentOnset = std::numeric_limits<int>::max() / 2;
