@@ -832,6 +832,20 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              SnareOpeningCase { "snare hit played with the tom", -8.0, 0, true },
                                              SnareOpeningCase { "quiet snare note, nothing reported", -19.0, notReported, true }));
 
+TEST (ExpanderSnareOpening, ALinkedReportOfATomCutsTheSnaresTail)
+{
+    auto rig = learnedSnareRig();
+    ASSERT_TRUE (runUntilAccepted (rig, toneAt (200.0, -8.0)));
+    rig.run (samplesFor (40.0), toneAt (200.0, -8.0));
+    rig.silence (samplesFor (150.0));
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Closed);
+    ASSERT_GT (rig.expander.getSmoothedGains()[low], 0.4) << "the hit's tail is still open";
+
+    rig.tomGroupHitAge = 0;
+    rig.silence (samplesFor (20.0));
+    EXPECT_LT (rig.expander.getSmoothedGains()[low], 2.0 * toGain (defaultRangeDb));
+}
+
 TEST (ExpanderSnareOpening, ALearnedSnaresHitOpensEveryBandWithinTheLookAhead)
 {
     auto rig = learnedSnareRig();
