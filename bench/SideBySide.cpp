@@ -6,12 +6,15 @@
 //       prints the median ns per sample of each and their ratio
 //   hoopvane_side_by_side --only hoopvane|gate --block N [--seconds S]
 //       processes one of them alone through processCountedBlock, for callgrind's
-//       --toggle-collect (scripts/bench-side-by-side.sh)
+//       --toggle-collect (scripts/bench-side-by-side.sh), and prints a hash of everything it
+//       put out: two builds that hash alike sound alike, which shows that a change of how the
+//       plug-in is built left its sound alone
 
 #include "DrumSignals.h"
 #include "SideBySidePlugins.h"
 #include "ThreadCpuClock.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -143,6 +146,20 @@ void describeSetup()
     describe ("LSP Gate Mono", loadPlainGate (sampleRate, largestBlock));
 }
 
+/** FNV-1a over the bits of every sample of the block. */
+std::uint64_t hashOutput (std::uint64_t hash, const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float sample = buffer.getSample (channel, i);
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &sample, sizeof (bits));
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    return hash;
+}
+
 void runAlone (const Options& options)
 {
     auto plugin = options.only == "hoopvane" ? loadLearnedHoopvane (sampleRate, options.blockSize, learningTrack())
@@ -150,6 +167,7 @@ void runAlone (const Options& options)
     auto track = makeTrack (std::move (plugin), options.blockSize);
     const auto blocks = (std::int64_t) (options.seconds * sampleRate / options.blockSize);
     juce::MidiBuffer midi;
+    std::uint64_t outputHash = 14695981039346656037ull;
     for (std::int64_t block = 0; block < warmUpBlocks + blocks; ++block)
     {
         fillBlock (track.buffer, block, options.blockSize);
@@ -157,8 +175,10 @@ void runAlone (const Options& options)
             track.plugin.instance->processBlock (track.buffer, midi);
         else
             processCountedBlock (*track.plugin.instance, track.buffer, midi);
+        outputHash = hashOutput (outputHash, track.buffer);
     }
     std::cout << "counted samples " << blocks * options.blockSize << "\n";
+    std::cout << "output hash " << outputHash << "\n";
 }
 } // namespace
 

@@ -1,8 +1,6 @@
 #include "BlockValues.h"
-#include "engine/dsp/Units.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace hoopvane
 {
@@ -19,9 +17,7 @@ BlockValues BlockValues::derive (const ParameterSnapshot& p, std::int64_t playhe
     BlockValues v;
     v.sens = p.sens;
     v.thresholdDb = v.sens * thresholdSpanDb + thresholdFloorDb;
-    v.thresholdLin = dbToGain (v.thresholdDb);
     v.rangeDb = p.rangeDb;
-    v.rangeLin = dbToGain (v.rangeDb);
     v.sustainMs = p.sustainMs;
     v.attack = p.attack;
     v.boostFreq = p.boostFreq;

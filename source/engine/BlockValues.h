@@ -10,9 +10,7 @@ namespace hoopvane
 struct BlockValues
 {
     double thresholdDb = 0.0;
-    double thresholdLin = 1.0;
     double rangeDb = 0.0;
-    double rangeLin = 1.0;
     double sens = 0.0;
     double sustainMs = 0.0;
     double attack = 0.0;

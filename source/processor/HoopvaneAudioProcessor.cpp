@@ -23,6 +23,7 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 HoopvaneAudioProcessor::HoopvaneAudioProcessor()
     : AudioProcessor (createBusesProperties()),
       parameterState (*this, nullptr, hoopvane::parameterStateType, hoopvane::createParameterLayout()),
+      bypassParameter (parameterState.getParameter (hoopvane::paramId::bypass)),
       parameterReader (parameterState)
 {
     copyInstanceNameForAudioThread();
@@ -182,7 +183,7 @@ void HoopvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 juce::AudioProcessorParameter* HoopvaneAudioProcessor::getBypassParameter() const
 {
-    return parameterState.getParameter (hoopvane::paramId::bypass);
+    return bypassParameter;
 }
 
 void HoopvaneAudioProcessor::processEngineBlock (juce::AudioBuffer<float>& buffer, const hoopvane::ParameterSnapshot& snapshot)

@@ -118,6 +118,8 @@ private:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameterState;
+    /** Found once: the wrapper asks for it on every block, and a lookup by name costs a map search. */
+    juce::AudioProcessorParameter* const bypassParameter;
     hoopvane::ParameterSnapshotReader parameterReader;
     hoopvane::DetectionEngine engine;
 

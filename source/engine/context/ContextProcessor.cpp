@@ -73,10 +73,20 @@ void ContextProcessor::beginBlock (bool contextOn, double newPressure, double ne
 
 void ContextProcessor::updateBlockTargets() noexcept
 {
+    // The reference, the mode's range and the pressure seldom change between blocks: the same
+    // ones give the same levels and target, without their powers and logarithm.
     thresholdDb = refDb - thresholdDistanceDb;
-    thresholdLevel = dbToGain (thresholdDb);
-    fullRangeLevel = dbToGain (thresholdDb + rangeDb / slope);
-    pressureTarget = targetFor (flooredLevel (pressure));
+    if (thresholdDb != levelsFor.thresholdDb || rangeDb != levelsFor.rangeDb)
+    {
+        levelsFor = { thresholdDb, rangeDb, notWorkedOut };
+        thresholdLevel = dbToGain (thresholdDb);
+        fullRangeLevel = dbToGain (thresholdDb + rangeDb / slope);
+    }
+    if (pressure != levelsFor.pressure)
+    {
+        levelsFor.pressure = pressure;
+        pressureTarget = targetFor (flooredLevel (pressure));
+    }
 }
 
 double ContextProcessor::targetFor (double level) const noexcept

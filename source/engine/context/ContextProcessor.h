@@ -5,6 +5,8 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/expander/AttackReleaseFollower.h"
 
+#include <limits>
+
 namespace hoopvane
 {
 /** Follows how loudly the rest of the kit plays and turns it into the "CONTEXT" key offset: a
@@ -75,6 +77,12 @@ private:
     double pressure = 0.0, refDb = defaultRefDb;
     double thresholdDb = 0.0, thresholdLevel = 0.0, fullRangeLevel = 0.0;
     double pressureTarget = 0.0;
+    /** The settings the levels and the pressure target were last worked out for. */
+    static constexpr double notWorkedOut = std::numeric_limits<double>::quiet_NaN();
+    struct
+    {
+        double thresholdDb = notWorkedOut, rangeDb = notWorkedOut, pressure = notWorkedOut;
+    } levelsFor;
 
     // Signal paths
     ContextLevels own, sideChain;

@@ -37,8 +37,9 @@ inline double flushTiny (double x) noexcept
 class BiquadState
 {
 public:
-    /** [audio thread] */
-    double process (const BiquadCoefficients& c, double x) noexcept
+    /** Always inlined: the link-time optimiser leaves it out of line in the larger stages, where
+        the call costs nearly as much as the section. [audio thread] */
+    [[gnu::always_inline]] double process (const BiquadCoefficients& c, double x) noexcept
     {
         const double y = c.b0 * x + s1;
         s1 = flushTiny (c.b1 * x - c.a1 * y + s2);

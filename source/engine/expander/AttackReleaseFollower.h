@@ -18,14 +18,22 @@ public:
         return std::exp (-1.0 / (timeMs * 0.001 * sampleRate));
     }
 
-    void setAttack (double coefficient) noexcept { attack = coefficient; }
-    void setRelease (double coefficient) noexcept { release = coefficient; }
+    void setAttack (double coefficient) noexcept
+    {
+        attack = coefficient;
+        attackComplement = 1.0 - coefficient;
+    }
+    void setRelease (double coefficient) noexcept
+    {
+        release = coefficient;
+        releaseComplement = 1.0 - coefficient;
+    }
 
     /** [audio thread] */
     double process (double x) noexcept
     {
-        const double c = x > state ? attack : release;
-        state = flushTiny (c * state + (1.0 - c) * x);
+        const bool rising = x > state;
+        state = flushTiny ((rising ? attack : release) * state + (rising ? attackComplement : releaseComplement) * x);
         return state;
     }
 
@@ -53,5 +61,8 @@ public:
 
 private:
     double attack = 0.0, release = 0.0, state = 0.0;
+    /** 1 - attack and 1 - release, worked out once with the coefficients instead of on every
+        step: the same values, bit for bit. */
+    double attackComplement = 1.0, releaseComplement = 1.0;
 };
 } // namespace hoopvane

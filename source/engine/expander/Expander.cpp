@@ -103,6 +103,7 @@ void Expander::prepare (double newSampleRate)
     confirmedBandGainCoefficient = 1.0 - std::exp (-1.0 / (confirmedBandGainSmoothingMs * 0.001 * sampleRate));
     decay.prepare (sampleRate);
     hitRate.prepare (sampleRate);
+    appliedReleaseMs = {}; // worked out again for the new rate
 
     applyVoicing();
     designBandFilters();
@@ -205,6 +206,18 @@ void Expander::beginBlock (double newSustainMs, double newThresholdDb, double ne
 
 void Expander::deriveBlockValues() noexcept
 {
+    // Bit for bit what the same inputs gave last time: most blocks change none of them.
+    const LawInputs inputs { voicing, mode, sustainMs, thresholdDb, rangeDb };
+    if (inputs != lawInputs)
+    {
+        lawInputs = inputs;
+        deriveGainLaws();
+    }
+    applyReleases();
+}
+
+void Expander::deriveGainLaws() noexcept
+{
     const auto& table = ModeTable::forMode (mode);
     const double s = std::clamp ((sustainMs - table.sustainMapLowMs) / (table.sustainMapHighMs - table.sustainMapLowMs), 0.0, 1.0);
     sustainScale = 0.7 * s + 0.8;
@@ -223,8 +236,6 @@ void Expander::deriveBlockValues() noexcept
         openThresholds[b] = std::max (openThreshold, floorMargin * floorGain);
         exitThresholds[b] = std::max (exitThreshold[b], floorMargin * floorGain);
     }
-
-    applyReleases();
 }
 
 void Expander::applyReleases() noexcept
@@ -239,7 +250,13 @@ void Expander::applyReleases() noexcept
     };
 
     for (size_t b = 0; b < 3; ++b)
-        smoothers[b].setRelease (AttackReleaseFollower::coefficientFor (std::max (minimumReleaseMs, releaseMs[b] * factor * releaseScale), sampleRate));
+    {
+        const double ms = std::max (minimumReleaseMs, releaseMs[b] * factor * releaseScale);
+        if (ms == appliedReleaseMs[b])
+            continue;
+        appliedReleaseMs[b] = ms;
+        smoothers[b].setRelease (AttackReleaseFollower::coefficientFor (ms, sampleRate));
+    }
 }
 
 void Expander::setReleaseScale (double scale) noexcept

@@ -151,6 +151,7 @@ private:
     void applyVoicing() noexcept;
     void designBandFilters() noexcept;
     void deriveBlockValues() noexcept;
+    void deriveGainLaws() noexcept;
     void applyReleases() noexcept;
 
     double keyFor (double level, double match, double contextOffsetDb, double hfLfRatio) const noexcept;
@@ -217,6 +218,18 @@ private:
     double sustainScale = 1.0; ///< s' = 0.7 s + 0.8
     std::array<GainLaw, 3> laws;
     BandTriple openThresholds {}, exitThresholds {};
+    /** What the gain laws were last derived from: settings that stay put need no new powers. */
+    struct LawInputs
+    {
+        const ExpanderVoicing* voicing = nullptr;
+        DrumMode mode = DrumMode::tom;
+        double sustainMs = 0.0, thresholdDb = 0.0, rangeDb = 0.0;
+
+        bool operator== (const LawInputs&) const = default;
+    };
+    LawInputs lawInputs;
+    /** The release times the smoothers' coefficients were last worked out for. */
+    BandTriple appliedReleaseMs {};
 
     // Key
     Biquad levelHighPass;
