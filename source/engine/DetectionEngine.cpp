@@ -76,6 +76,7 @@ void DetectionEngine::reset() noexcept
     meters.reset();
     exchange.reset();
     ghostTrigger.reset();
+    topPartnerGate.reset();
     ghostNotes.reset();
     bleedProfiles.reset();
     bleedEvidence = {};
@@ -453,6 +454,7 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.eqMidDb = bleedEvidence.eqMidDb;
     in.eqHighDb = bleedEvidence.eqHighDb;
     in.gainCap = controlGhostNotes (readings.env).gainCap;
+    in.snareTopGateOpen = isSnareTopGateOpen();
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
@@ -499,6 +501,14 @@ GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
         expander.openForGhostNote (env);
     expander.setReleaseScale (control.releaseScale);
     return control;
+}
+
+bool DetectionEngine::isSnareTopGateOpen() noexcept
+{
+    // Only a learned snare bottom follows its top.
+    if (preparedMode != DrumMode::snare || ! learning.isLearned() || ! learning.isSnareBottom())
+        return false;
+    return topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get());
 }
 
 void DetectionEngine::applyDrumRules (double match, double env) noexcept

@@ -24,6 +24,7 @@
 #include "exchange/PeerLink.h"
 #include "ghost/GhostNotes.h"
 #include "ghost/GhostTrigger.h"
+#include "ghost/TopPartnerGate.h"
 #include "profiles/BleedProfiles.h"
 #include "state/PublishedEngineData.h"
 #include "state/RestoredEngineData.h"
@@ -164,6 +165,8 @@ private:
     void rememberOwnHitStart (double env) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
     GhostNotes::Control controlGhostNotes (double env) noexcept;
+    /** On a learned snare bottom: whether the snare top locked to it has its gate open. */
+    bool isSnareTopGateOpen() noexcept;
     void beginContextBlock() noexcept;
     void followContext (Frame input) noexcept;
     void endContextBlock() noexcept;
@@ -242,6 +245,7 @@ private:
 
     // Ghost notes of a snare top locked to its bottom
     GhostTrigger ghostTrigger;
+    TopPartnerGate topPartnerGate;
     GhostNotes ghostNotes;
     bool bottomPartnerSeen = false;
 

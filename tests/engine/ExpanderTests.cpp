@@ -68,6 +68,7 @@ public:
         in.readings = &readings;
         in.remoteBleedEvidence = remoteBleedEvidence;
         in.tomGroupHitAgeSamples = tomGroupHitAge;
+        in.snareTopGateOpen = snareTopGateOpen;
         if (tomGroupHitAge != ExpanderInputs::noRemoteHit)
             ++tomGroupHitAge;
         ++clock;
@@ -97,6 +98,8 @@ public:
     double remoteBleedEvidence = 0.0;
     /** Samples since a linked tom instance reported its hit; it ages with every step. */
     int tomGroupHitAge = ExpanderInputs::noRemoteHit;
+    /** On a snare bottom: its locked top has its gate open. */
+    bool snareTopGateOpen = false;
     double delayed = 0.0;
     int clock = 0;
     int accepted = 0;
@@ -856,3 +859,43 @@ TEST (ExpanderSnareOpening, ALearnedSnaresHitOpensEveryBandWithinTheLookAhead)
     for (size_t b = 0; b < 3; ++b)
         EXPECT_GT (rig.expander.getBandGainsDb()[b], -4.0) << "band " << b;
 }
+
+//==============================================================================
+struct BottomNoteCase
+{
+    const char* name;
+    double noteDb;
+    bool topOpen;
+    bool opens;
+};
+
+class ExpanderSnareBottom : public ::testing::TestWithParam<BottomNoteCase>
+{
+};
+
+// A quiet note reaches the bottom microphone under the threshold; the top locked to it has
+// judged the sound as the snare's and opened.
+TEST_P (ExpanderSnareBottom, AQuietNoteOpensWhileTheLockedTopIsOpen)
+{
+    const auto& c = GetParam();
+    static const Fingerprint learned {};
+    ExpanderRig rig (DrumMode::snare);
+    rig.expander.configure (DrumMode::snare, true, &learned);
+    rig.expander.beginBlock (150.0, thresholdDb, defaultRangeDb);
+    rig.silence (samplesFor (2000.0));
+
+    rig.snareTopGateOpen = c.topOpen;
+    rig.run (samplesFor (30.0), toneAt (300.0, c.noteDb));
+    const double gain = rig.expander.getFinalGain();
+    if (c.opens)
+        EXPECT_GT (gain, toGain (-1.0)) << c.name;
+    else
+        EXPECT_LT (gain, toGain (-12.0)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderSnareBottom,
+                          ::testing::Values (BottomNoteCase { "quiet note, top closed", -30.0, false, false },
+                                             BottomNoteCase { "quiet note, top open", -30.0, true, true },
+                                             BottomNoteCase { "bleed far under the threshold, top open", -45.0, true, false },
+                                             BottomNoteCase { "normal hit, top closed", -10.0, false, true }));

@@ -13,6 +13,7 @@ namespace
     constexpr double keyAttackMs = 0.15;
     constexpr Expander::BandTriple smootherAttackMs { 2.0, 0.4, 0.3 };
     constexpr double minimumReleaseMs = 0.01;
+    constexpr double snareTopOpenKeyLift = 3.981071705534972; ///< +12 dB
 
     /** The band floors relative to "RANGE": the mid and high bands may close a little further. */
     constexpr Expander::BandTriple floorScale { 1.0, 0.9, 0.75 };
@@ -293,6 +294,10 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
     inputLevel = 0.5 * (std::abs (in.inputLeft) + std::abs (in.inputRight));
     levelPeakSinceAcceptance = std::max (levelPeakSinceAcceptance, inputLevel);
     lastKey = keyFor (inputLevel, in.match, in.contextOffsetDb, now.hfLfRatio);
+    // A snare bottom hears the drum's quiet notes under its threshold; the top locked to it hears
+    // them well above its bleed and has judged the sound as the snare's own.
+    if (in.snareTopGateOpen)
+        lastKey *= snareTopOpenKeyLift;
     updateKeyFollowers (lastKey, inputLevel);
 
     const bool openFlag = computeTargets();

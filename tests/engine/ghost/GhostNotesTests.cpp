@@ -1,6 +1,7 @@
 #include "../exchange/SharedExchangeReset.h"
 #include "engine/ghost/GhostNotes.h"
 #include "engine/ghost/GhostTrigger.h"
+#include "engine/ghost/TopPartnerGate.h"
 
 #include <gtest/gtest.h>
 
@@ -127,5 +128,73 @@ TEST (GhostTrigger, FiresWhenTheLockedBottomClaimsAndResyncsOnANewOwner)
     r = trigger.read (peers, table);
     EXPECT_TRUE (r.bottomPartner);
     EXPECT_FALSE (r.trigger);
+    resetSharedExchange();
+}
+
+//==============================================================================
+struct TopGateCase
+{
+    const char* name;
+    bool locked;
+    int mode; ///< 1 snare
+    bool publishesAsBottom;
+    bool gateOpen;
+    bool expected;
+};
+
+class TopPartnerGateReading : public ::testing::TestWithParam<TopGateCase>
+{
+};
+
+// A snare bottom follows only the snare top locked to it.
+TEST_P (TopPartnerGateReading, SeesTheGateOfTheLockedSnareTopOnly)
+{
+    const auto& c = GetParam();
+    resetSharedExchange();
+    auto& table = InstanceSlotTable::get();
+    table.acquire (55); // an unrelated instance in the first slot
+    const int slot = table.acquire (77);
+    if (c.gateOpen)
+        table.writeGateOpened (slot, c.mode, c.publishesAsBottom, 1.0f, 0.3f, 0);
+    else
+        table.writeGateClosed (slot, c.mode, c.publishesAsBottom, 0);
+
+    PeerSet peers;
+    if (c.locked)
+        peers.lockedPartners[peers.numLockedPartners++] = 77;
+
+    TopPartnerGate gate;
+    EXPECT_EQ (gate.isOpen (peers, table), c.expected) << c.name;
+    EXPECT_EQ (gate.isOpen (peers, table), c.expected) << c.name << ", read again from its slot";
+    resetSharedExchange();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TopPartnerGateReading,
+                          ::testing::Values (TopGateCase { "locked top, open", true, 1, false, true, true },
+                                             TopGateCase { "locked top, closed", true, 1, false, false, false },
+                                             TopGateCase { "locked partner is a bottom", true, 1, true, true, false },
+                                             TopGateCase { "locked partner is a kick", true, 0, false, true, false },
+                                             TopGateCase { "open top not locked to it", false, 1, false, true, false }));
+
+TEST (TopPartnerGateReading, FollowsTheTopWhenItClosesAndForgetsItWhenItLeaves)
+{
+    resetSharedExchange();
+    auto& table = InstanceSlotTable::get();
+    const int slot = table.acquire (77);
+    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 0);
+    PeerSet peers;
+    peers.lockedPartners[peers.numLockedPartners++] = 77;
+
+    TopPartnerGate gate;
+    ASSERT_TRUE (gate.isOpen (peers, table));
+    table.writeGateClosed (slot, 1, false, 10);
+    EXPECT_FALSE (gate.isOpen (peers, table));
+
+    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 20);
+    table.release (slot, 77);
+    const int taken = table.acquire (99); // another instance takes the slot with the flag still set
+    ASSERT_EQ (taken, slot);
+    EXPECT_FALSE (gate.isOpen (peers, table));
     resetSharedExchange();
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/exchange/InstanceSlotTable.h"
+#include "engine/exchange/PeerSet.h"
+
+#include <cstdint>
+
+namespace hoopvane
+{
+/** Watches, from a snare bottom, the snare top locked to it: whether the top's gate is open on a
+    hit. The top hears the snare's quiet notes well above its bleed, where the bottom hears them
+    under its threshold.
+
+    The top's slot is remembered and checked first; the table is searched again only when that
+    slot no longer belongs to a locked snare top. [audio thread] */
+class TopPartnerGate
+{
+public:
+    void reset() noexcept { slot = InstanceSlotTable::noSlot; }
+
+    bool isOpen (const PeerSet& peers, const InstanceSlotTable& table) noexcept;
+
+private:
+    /** The reading of a locked snare top's slot, or false when the slot holds none. */
+    static bool readTop (int slot, const PeerSet& peers, const InstanceSlotTable& table, SlotReading& out) noexcept;
+
+    int slot = InstanceSlotTable::noSlot;
+};
+} // namespace hoopvane
