@@ -124,6 +124,8 @@ void DetectionEngine::beginBlock (std::int64_t playheadSamples, int numSamples) 
     exchangeWithPeers();
     runLearningStateMachine();
     configureExpander();
+    // Only a learned snare bottom follows the snare top locked to it.
+    followsSnareTop = preparedMode == DrumMode::snare && learning.isLearned() && learning.isSnareBottom();
     if (phaseZeroWork)
     {
         publishFingerprint();
@@ -454,7 +456,8 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.eqMidDb = bleedEvidence.eqMidDb;
     in.eqHighDb = bleedEvidence.eqHighDb;
     in.gainCap = controlGhostNotes (readings.env).gainCap;
-    in.snareTopGateOpen = isSnareTopGateOpen();
+    if (followsSnareTop)
+        in.snareTopGateOpen = topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get());
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
@@ -501,14 +504,6 @@ GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
         expander.openForGhostNote (env);
     expander.setReleaseScale (control.releaseScale);
     return control;
-}
-
-bool DetectionEngine::isSnareTopGateOpen() noexcept
-{
-    // Only a learned snare bottom follows its top.
-    if (preparedMode != DrumMode::snare || ! learning.isLearned() || ! learning.isSnareBottom())
-        return false;
-    return topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get());
 }
 
 void DetectionEngine::applyDrumRules (double match, double env) noexcept

@@ -165,8 +165,6 @@ private:
     void rememberOwnHitStart (double env) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
     GhostNotes::Control controlGhostNotes (double env) noexcept;
-    /** On a learned snare bottom: whether the snare top locked to it has its gate open. */
-    bool isSnareTopGateOpen() noexcept;
     void beginContextBlock() noexcept;
     void followContext (Frame input) noexcept;
     void endContextBlock() noexcept;
@@ -246,6 +244,7 @@ private:
     // Ghost notes of a snare top locked to its bottom
     GhostTrigger ghostTrigger;
     TopPartnerGate topPartnerGate;
+    bool followsSnareTop = false; ///< a learned snare bottom, for the block
     GhostNotes ghostNotes;
     bool bottomPartnerSeen = false;
 

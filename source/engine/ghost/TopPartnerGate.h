@@ -18,7 +18,9 @@ class TopPartnerGate
 public:
     void reset() noexcept { slot = InstanceSlotTable::noSlot; }
 
-    bool isOpen (const PeerSet& peers, const InstanceSlotTable& table) noexcept;
+    /** Kept out of line: it runs on snare bottoms only, and inlined into the engine's sample
+        loop it crowded the detector out of it. */
+    [[gnu::noinline]] bool isOpen (const PeerSet& peers, const InstanceSlotTable& table) noexcept;
 
 private:
     /** The reading of a locked snare top's slot, or false when the slot holds none. */
