@@ -38,6 +38,7 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     attackEnhancer.prepare (sampleRate);
     exchange.prepare (sampleRate, idHash);
     ghostNotes.prepare (sampleRate);
+    topPartnerGate.prepare (sampleRate);
     bleedProfiles.prepare (sampleRate);
     kitLevels.setIdHash (idHash);
     context.setMode (preparedMode);
@@ -457,7 +458,7 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.eqHighDb = bleedEvidence.eqHighDb;
     in.gainCap = controlGhostNotes (readings.env).gainCap;
     if (followsSnareTop)
-        in.snareTopGateOpen = topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get());
+        in.snareTopGateOpen = topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get(), exchange.getClockAtBlockStart() + sampleIndex);
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);

@@ -37,6 +37,7 @@ void InstanceSlotTable::release (int slot, std::int32_t ownerHash) noexcept
         return;
 
     slots[slot].gateOpen.store (0, relaxed);
+    slots[slot].gateOpenedAtPlusOne.store (0, relaxed);
     slots[slot].envelopeLevel.store (0.0f, relaxed);
     auto expected = ownerHash;
     slots[slot].ownerHash.compare_exchange_strong (expected, 0, std::memory_order_acq_rel);
@@ -60,6 +61,7 @@ void InstanceSlotTable::writeGateOpened (int slot, int mode, bool snareBottom, f
     s.hfLfRatio.store (hfLfRatio, relaxed);
     s.env.store (env, relaxed);
     s.gateOpen.store (1, relaxed);
+    s.gateOpenedAtPlusOne.store (clock + 1, relaxed);
     s.lastWriteClock.store (clock, relaxed);
 }
 
@@ -114,6 +116,7 @@ bool InstanceSlotTable::read (int slot, SlotReading& out) const noexcept
     out.claimTime = s.claimTime.load (relaxed);
     out.envelopeLevel = s.envelopeLevel.load (relaxed);
     out.lastWriteClock = s.lastWriteClock.load (relaxed);
+    out.gateOpenedAt = s.gateOpenedAtPlusOne.load (relaxed) - 1;
     return true;
 }
 
@@ -155,6 +158,7 @@ void InstanceSlotTable::resetForTests() noexcept
         s.claimTime.store (0);
         s.envelopeLevel.store (0.0f);
         s.lastWriteClock.store (0);
+        s.gateOpenedAtPlusOne.store (0);
     }
 }
 } // namespace hoopvane

@@ -19,6 +19,11 @@ struct SlotReading
     std::int64_t claimTime = 0;
     float envelopeLevel = 0.0f;
     std::int64_t lastWriteClock = 0; ///< shared clock of the owner's last write
+    /** Shared clock of the gate's last opening; notOpened when it has not opened since the
+        owner took the slot. The flag above tells only how a block ended. */
+    std::int64_t gateOpenedAt = notOpened;
+
+    static constexpr std::int64_t notOpened = -1;
 };
 
 /** The process-wide table in which each instance publishes, sample by sample, whether its gate
@@ -75,6 +80,7 @@ private:
         std::atomic<std::int64_t> claimTime;
         std::atomic<float> envelopeLevel;
         std::atomic<std::int64_t> lastWriteClock;
+        std::atomic<std::int64_t> gateOpenedAtPlusOne; ///< 0: not opened (the slots start at zero)
     };
 
     static bool isValid (int slot) noexcept { return slot >= 0 && slot < numSlots; }

@@ -154,9 +154,8 @@ TEST_P (TopPartnerGateReading, SeesTheGateOfTheLockedSnareTopOnly)
     auto& table = InstanceSlotTable::get();
     table.acquire (55); // an unrelated instance in the first slot
     const int slot = table.acquire (77);
-    if (c.gateOpen)
-        table.writeGateOpened (slot, c.mode, c.publishesAsBottom, 1.0f, 0.3f, 0);
-    else
+    table.writeGateOpened (slot, c.mode, c.publishesAsBottom, 1.0f, 0.3f, 0);
+    if (! c.gateOpen)
         table.writeGateClosed (slot, c.mode, c.publishesAsBottom, 0);
 
     PeerSet peers;
@@ -164,8 +163,10 @@ TEST_P (TopPartnerGateReading, SeesTheGateOfTheLockedSnareTopOnly)
         peers.lockedPartners[peers.numLockedPartners++] = 77;
 
     TopPartnerGate gate;
-    EXPECT_EQ (gate.isOpen (peers, table), c.expected) << c.name;
-    EXPECT_EQ (gate.isOpen (peers, table), c.expected) << c.name << ", read again from its slot";
+    gate.prepare (rate);
+    const auto later = (std::int64_t) (100 * ms); // past the follow time of an opening at 0
+    EXPECT_EQ (gate.isOpen (peers, table, later), c.expected) << c.name;
+    EXPECT_EQ (gate.isOpen (peers, table, later), c.expected) << c.name << ", read again from its slot";
     resetSharedExchange();
 }
 
@@ -177,7 +178,47 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              TopGateCase { "locked partner is a kick", true, 0, false, true, false },
                                              TopGateCase { "open top not locked to it", false, 1, false, true, false }));
 
-TEST (TopPartnerGateReading, FollowsTheTopWhenItClosesAndForgetsItWhenItLeaves)
+struct TopTimingCase
+{
+    const char* name;
+    int openedAtMs, closedAtMs; ///< -1: not closed
+    int readAtMs;
+    bool expected;
+};
+
+class TopPartnerGateTiming : public ::testing::TestWithParam<TopTimingCase>
+{
+};
+
+// The top's block may have run before or after the bottom's, and an opening may begin and end
+// inside one of its blocks: the time stamp, not the flag a block ended with, places it.
+TEST_P (TopPartnerGateTiming, FollowsTheTopsOpeningFromItsTimeStamp)
+{
+    const auto& c = GetParam();
+    resetSharedExchange();
+    auto& table = InstanceSlotTable::get();
+    const int slot = table.acquire (77);
+    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 1000 + c.openedAtMs * ms);
+    if (c.closedAtMs >= 0)
+        table.writeGateClosed (slot, 1, false, 1000 + c.closedAtMs * ms);
+    PeerSet peers;
+    peers.lockedPartners[peers.numLockedPartners++] = 77;
+
+    TopPartnerGate gate;
+    gate.prepare (rate);
+    EXPECT_EQ (gate.isOpen (peers, table, 1000 + c.readAtMs * ms), c.expected) << c.name;
+    resetSharedExchange();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TopPartnerGateTiming,
+                          ::testing::Values (TopTimingCase { "opens later in the block", 5, -1, 2, false },
+                                             TopTimingCase { "open since", 5, -1, 6, true },
+                                             TopTimingCase { "open long since", 5, -1, 500, true },
+                                             TopTimingCase { "opened and closed within a block", 5, 8, 6, true },
+                                             TopTimingCase { "closed a while ago", 5, 8, 60, false }));
+
+TEST (TopPartnerGateReading, ForgetsATopThatLeavesItsSlot)
 {
     resetSharedExchange();
     auto& table = InstanceSlotTable::get();
@@ -187,14 +228,17 @@ TEST (TopPartnerGateReading, FollowsTheTopWhenItClosesAndForgetsItWhenItLeaves)
     peers.lockedPartners[peers.numLockedPartners++] = 77;
 
     TopPartnerGate gate;
-    ASSERT_TRUE (gate.isOpen (peers, table));
-    table.writeGateClosed (slot, 1, false, 10);
-    EXPECT_FALSE (gate.isOpen (peers, table));
+    gate.prepare (rate);
+    ASSERT_TRUE (gate.isOpen (peers, table, 10));
 
-    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 20);
     table.release (slot, 77);
-    const int taken = table.acquire (99); // another instance takes the slot with the flag still set
+    const int taken = table.acquire (99); // another instance takes the slot
     ASSERT_EQ (taken, slot);
-    EXPECT_FALSE (gate.isOpen (peers, table));
+    table.writeGateOpened (taken, 1, false, 1.0f, 0.3f, 20);
+    EXPECT_FALSE (gate.isOpen (peers, table, 30));
+
+    table.release (taken, 99);
+    EXPECT_EQ (table.acquire (77), slot);
+    EXPECT_FALSE (gate.isOpen (peers, table, 40)) << "the top came back and has not opened since";
     resetSharedExchange();
 }
