@@ -1,4 +1,5 @@
 #include "AttackEnhancer.h"
+#include "engine/dsp/FastMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,9 +120,10 @@ void AttackEnhancer::processChannels (double& left, double* right, double levelI
     if (trigger > triggerAbove)
     {
         const double amount = trigger * attack * amountScale;
-        left += amount * (std::tanh (driveIntoTanh * hLeft) - hLeft);
+        // The saturation only colours the sound, so the inline tanh is close enough.
+        left += amount * (tanhApprox (driveIntoTanh * hLeft) - hLeft);
         if (right != nullptr)
-            *right += amount * (std::tanh (driveIntoTanh * hRight) - hRight);
+            *right += amount * (tanhApprox (driveIntoTanh * hRight) - hRight);
     }
 }
 
