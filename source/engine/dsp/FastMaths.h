@@ -21,13 +21,16 @@ inline double exp2Approx (double octaves) noexcept
     const auto whole = std::bit_cast<std::int64_t> (shifted) - std::bit_cast<std::int64_t> (roundingShift);
     const double y = (octaves - (shifted - roundingShift)) * ln2; // |y| <= ln2 / 2
 
-    // e^y by its Taylor series to degree 8: the rest is below 3e-10 of it. The terms are summed
-    // in pairs and quads rather than one after another, so the chain of dependent steps stays
-    // short on the audio thread.
-    const double y2 = y * y, y4 = y2 * y2;
-    const double low = (1.0 + y) + y2 * (0.5 + y * (1.0 / 6.0));
-    const double high = (1.0 / 24.0 + y * (1.0 / 120.0)) + y2 * (1.0 / 720.0 + y * (1.0 / 5040.0));
-    const double p = low + y4 * (high + y4 * (1.0 / 40320.0));
+    // e^y by its Taylor series to degree 8: the rest is below 3e-10 of it.
+    double p = 1.0 / 40320.0;
+    p = p * y + 1.0 / 5040.0;
+    p = p * y + 1.0 / 720.0;
+    p = p * y + 1.0 / 120.0;
+    p = p * y + 1.0 / 24.0;
+    p = p * y + 1.0 / 6.0;
+    p = p * y + 0.5;
+    p = p * y + 1.0;
+    p = p * y + 1.0;
     // Times 2^whole, straight into the exponent bits.
     return std::bit_cast<double> (std::bit_cast<std::int64_t> (p) + whole * (std::int64_t { 1 } << 52));
 }
