@@ -1,7 +1,6 @@
 #pragma once
 
-#include "FastMaths.h"
-
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -30,16 +29,37 @@ inline double gainToDbFast (double gain) noexcept
     return std::log (gain) * dbPerNeper;
 }
 
-/** dbToGain() within 3e-10 of it (relative), inline: for gains that only scale the audio and
-    feed no decision. db is at most +6000; levels below -6000 dB are taken at that limit. */
+/** dbToGain() within 3e-10 of it (relative), inline instead of a call into the maths library,
+    which costs several times as much: for gains that only scale the audio and feed no decision.
+    db is at most +6000; levels below -6000 dB are taken at that limit. */
 inline double dbToGainApprox (double db) noexcept
 {
     constexpr double octavesPerDb = 0.16609640474436811739; // log2(10) / 20
-    return exp2Approx (db * octavesPerDb);
+    constexpr double ln2 = 0.69314718055994530942;
+    // Adding 1.5 * 2^52 rounds to a whole number, which then sits in the low bits of the mantissa.
+    constexpr double roundingShift = 0x1.8p52;
+
+    const double octaves = std::max (db * octavesPerDb, -1020.0);
+    const double shifted = octaves + roundingShift;
+    const auto whole = std::bit_cast<std::int64_t> (shifted) - std::bit_cast<std::int64_t> (roundingShift);
+    const double y = (octaves - (shifted - roundingShift)) * ln2; // |y| <= ln2 / 2
+
+    // e^y by its Taylor series to degree 8: the rest is below 3e-10 of it.
+    double p = 1.0 / 40320.0;
+    p = p * y + 1.0 / 5040.0;
+    p = p * y + 1.0 / 720.0;
+    p = p * y + 1.0 / 120.0;
+    p = p * y + 1.0 / 24.0;
+    p = p * y + 1.0 / 6.0;
+    p = p * y + 0.5;
+    p = p * y + 1.0;
+    p = p * y + 1.0;
+    // Times 2^whole, straight into the exponent bits.
+    return std::bit_cast<double> (std::bit_cast<std::int64_t> (p) + whole * (std::int64_t { 1 } << 52));
 }
 
-/** gainToDb() within 2e-10 dB of it, inline instead of a call into the maths library: for gains
-    that only scale the audio and feed no decision. The gain is a positive normal number. */
+/** gainToDb() within 2e-10 dB of it, inline: for gains that only scale the audio and feed no
+    decision. The gain is a positive normal number. */
 inline double gainToDbApprox (double gain) noexcept
 {
     constexpr double dbPerNeper = 8.6858896380650365530; // 20 / ln 10

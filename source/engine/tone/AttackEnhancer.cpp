@@ -1,5 +1,4 @@
 #include "AttackEnhancer.h"
-#include "engine/dsp/FastMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,10 +119,9 @@ void AttackEnhancer::processChannels (double& left, double* right, double levelI
     if (trigger > triggerAbove)
     {
         const double amount = trigger * attack * amountScale;
-        // The saturation only colours the sound, so the inline tanh is close enough.
-        left += amount * (tanhApprox (driveIntoTanh * hLeft) - hLeft);
+        left += amount * (std::tanh (driveIntoTanh * hLeft) - hLeft);
         if (right != nullptr)
-            *right += amount * (tanhApprox (driveIntoTanh * hRight) - hRight);
+            *right += amount * (std::tanh (driveIntoTanh * hRight) - hRight);
     }
 }
 
