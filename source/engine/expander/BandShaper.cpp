@@ -58,7 +58,7 @@ bool BandShaper::Section::setOffset (double newOffsetDb) noexcept
 
     offsetDb = newOffsetDb;
     // A = 10^(offset / 40): a gain of half the offset in dB.
-    a = dbToGainApprox (0.5 * offsetDb);
+    a = dbToGainFast (0.5 * offsetDb);
     aSquared = a * a;
     return true;
 }
@@ -79,7 +79,7 @@ void BandShaper::setGains (const std::array<double, 3>& gainsDb) noexcept
     if (newTopDb != topDb)
     {
         topDb = newTopDb;
-        topGain = dbToGainApprox (topDb);
+        topGain = dbToGainFast (topDb);
     }
 
     const bool lowChanged = lowShelf.setOffset (gainsDb[0] - topDb);

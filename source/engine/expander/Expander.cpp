@@ -720,7 +720,7 @@ double Expander::bandGainDb (size_t b, double gain) noexcept
     else if (gain <= silentGain)
         cached.db = rangeDb;
     else // Only the band shaper's gains follow from this value, never a decision.
-        cached.db = std::min (0.0, std::max (rangeDb, gainToDbApprox (gain)));
+        cached.db = std::min (0.0, std::max (rangeDb, gainToDbFast (gain)));
     return cached.db;
 }
 
