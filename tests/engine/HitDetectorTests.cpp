@@ -1,4 +1,5 @@
 #include "engine/detection/BandAnalyser.h"
+#include "engine/detection/Fingerprint.h"
 #include "engine/detection/HitDetector.h"
 #include "engine/detection/HitWindow.h"
 
@@ -113,7 +114,7 @@ TEST (HitDetectorRest, SilenceGivesNoEnvelopeNoOnsetAndZeroCrest)
     EXPECT_EQ (r.env, 0.0);
     EXPECT_EQ (r.crest, 0.0);
     EXPECT_EQ (r.hfRatio, 0.0);
-    EXPECT_EQ (r.lowCentroid, 200.0);
+    EXPECT_EQ (hoopvane::lowBandCentroidHz (r.slowEnergy), 200.0);
 }
 
 //==============================================================================

@@ -51,7 +51,6 @@ DetectorReadings soundReadings (const BandValues& energies, double env)
     DetectorReadings r;
     r.env = env;
     r.slowEnergy = energies;
-    r.lowCentroid = lowBandCentroidHz (energies);
     r.hfRatio = 0.3;
     r.crest = 3.0;
     return r;

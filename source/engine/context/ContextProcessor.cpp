@@ -51,6 +51,7 @@ void ContextProcessor::reset() noexcept
     sideChainHighPass.reset();
     o = ctx = 0.0;
     reduction.reset();
+    settledTarget = notSettled;
 }
 
 void ContextProcessor::setMode (DrumMode mode) noexcept
@@ -60,6 +61,7 @@ void ContextProcessor::setMode (DrumMode mode) noexcept
     rangeDb = table.contextRangeDb;
     thresholdDistanceDb = table.contextThresholdDistanceDb;
     usesOwnLevel = mode == DrumMode::snare;
+    settledTarget = notSettled; // a new offset to reach
     updateBlockTargets();
 }
 
@@ -68,6 +70,7 @@ void ContextProcessor::beginBlock (bool contextOn, double newPressure, double ne
     enabled = contextOn;
     pressure = newPressure;
     refDb = newRefDb;
+    settledTarget = notSettled; // "CONTEXT" may have been switched
     updateBlockTargets();
 }
 
@@ -121,10 +124,19 @@ void ContextProcessor::processSideChain (double sc) noexcept
 
 void ContextProcessor::follow (double target) noexcept
 {
+    // The steps stop moving the states where rounding leaves them, often a little short of
+    // where they head: from there a step towards the same target changes nothing again.
+    if (target == settledTarget)
+        return;
+
+    const double oBefore = o, reductionBefore = reduction.getValue(), ctxBefore = ctx;
     o = flushTiny (o + (target - o) * (target < o ? fallRate : riseRate));
     reduction.process (std::max (0.0, -o));
 
     const double ctxRaw = enabled ? std::max (0.0, offsetDb + o) : 0.0;
     ctx = flushTiny (ctx + (ctxRaw - ctx) * ctxStep);
+
+    const bool settled = o == oBefore && reduction.getValue() == reductionBefore && ctx == ctxBefore;
+    settledTarget = settled ? target : notSettled;
 }
 } // namespace hoopvane

@@ -91,5 +91,9 @@ private:
     // Gain state shared by both paths
     double o = 0.0, ctx = 0.0;
     AttackReleaseFollower reduction;
+    /** The target of the last step if it changed none of the states; NaN, which equals no
+        target, otherwise or when a block's settings may have changed the step. */
+    static constexpr double notSettled = std::numeric_limits<double>::quiet_NaN();
+    double settledTarget = notSettled;
 };
 } // namespace hoopvane

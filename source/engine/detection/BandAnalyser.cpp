@@ -10,9 +10,6 @@ namespace
     constexpr double bandQ = 1.0;
     constexpr double slowWeight = 0.01;
     constexpr double fastWeight = 0.15;
-    constexpr int numLowBands = 4;
-    constexpr double silentLowEnergy = 1.0e-12;
-    constexpr double silentLowCentroidHz = 200.0;
 
     DoublePair track (DoublePair energy, double weight, DoublePair square) noexcept
     {
@@ -39,7 +36,6 @@ void BandAnalyser::reset() noexcept
     s2.fill (0.0);
     slowEnergy.fill (0.0);
     fastEnergy.fill (0.0);
-    lowCentroid = silentLowCentroidHz;
 }
 
 void BandAnalyser::process (double x) noexcept
@@ -61,20 +57,5 @@ void BandAnalyser::process (double x) noexcept
         storePair (&slowEnergy[k], track (loadPair (&slowEnergy[k]), slowWeight, square));
         storePair (&fastEnergy[k], track (loadPair (&fastEnergy[k]), fastWeight, square));
     }
-
-    updateLowCentroid();
-}
-
-void BandAnalyser::updateLowCentroid() noexcept
-{
-    double weighted = 0.0, total = 0.0;
-
-    for (std::size_t k = 0; k < (std::size_t) numLowBands; ++k)
-    {
-        weighted += bandCentresHz[k] * slowEnergy[k];
-        total += slowEnergy[k];
-    }
-
-    lowCentroid = total > silentLowEnergy ? weighted / total : silentLowCentroidHz;
 }
 } // namespace hoopvane

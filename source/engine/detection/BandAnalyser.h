@@ -20,24 +20,17 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 
-    /** Filters one detector sample and updates the trackers and the low centroid. [audio thread] */
+    /** Filters one detector sample and updates the trackers. [audio thread] */
     void process (double x) noexcept;
 
     const BandValues& getSlowEnergy() const noexcept { return slowEnergy; }
     const BandValues& getFastEnergy() const noexcept { return fastEnergy; }
 
-    /** Energy-weighted mean of the four lowest band centres (Hz): where the drum's fundamental
-        sits. 200 Hz while those bands are silent. */
-    double getLowCentroid() const noexcept { return lowCentroid; }
-
 private:
-    void updateLowCentroid() noexcept;
-
     // Transposed direct form II, one entry per band. A band-pass's b1 is 0 and its b2 is -b0.
     alignas (16) BandValues b0 {}, a1 {}, a2 {};
     alignas (16) BandValues s1 {}, s2 {};
     alignas (16) BandValues slowEnergy {};
     alignas (16) BandValues fastEnergy {};
-    double lowCentroid = 0.0;
 };
 } // namespace hoopvane

@@ -151,7 +151,7 @@ double BleedDiscriminator::updateRawMatch (const BandValues& slowEnergy,
     else if (sampleCounter == 0)
         matchScore = computeRawMatch (slowEnergy, env, fingerprint, mode);
 
-    sampleCounter = (sampleCounter + 1) % matchInterval;
+    sampleCounter = sampleCounter + 1 < matchInterval ? sampleCounter + 1 : 0; // no division per sample
     return matchScore;
 }
 

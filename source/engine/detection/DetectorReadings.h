@@ -28,7 +28,6 @@ struct DetectorReadings
     double envPrev = 0.0; ///< env of the previous sample
     BandValues slowEnergy {}; ///< e_k, slow mean-square band trackers
     BandValues fastEnergy {}; ///< f_k, fast mean-square band trackers
-    double lowCentroid = 200.0; ///< Hz, centroid of the four lowest slow energies
     double hfRatio = 0.0; ///< smoothed HF / full energy ratio
     double crest = 0.0; ///< peak / rms over the last 256-sample block
     double attackSlope = 0.0; ///< dB per ms of the last steep crossing of 0.12

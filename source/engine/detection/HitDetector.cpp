@@ -241,7 +241,6 @@ void HitDetector::reset() noexcept
     envPrev = 0.0;
 
     readings = {};
-    readings.lowCentroid = bands.getLowCentroid();
 }
 
 //==============================================================================
@@ -264,7 +263,6 @@ const DetectorReadings& HitDetector::analyse (double left, double right, const D
     readings.envPrev = envBefore;
     readings.slowEnergy = bands.getSlowEnergy();
     readings.fastEnergy = bands.getFastEnergy();
-    readings.lowCentroid = bands.getLowCentroid();
 
     measureHit (x, sampleClock);
 

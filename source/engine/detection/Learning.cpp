@@ -329,7 +329,7 @@ void Learning::addPeakLevel (double peakLevel) noexcept
 bool Learning::soundsLikeLinkedPeer (const DetectorReadings& r) const noexcept
 {
     for (const auto* peer : { peerKick, peerSnare })
-        if (peer != nullptr && fingerprintSimilarity (*peer, r.slowEnergy, r.lowCentroid, r.env) > peerSimilarityLimit)
+        if (peer != nullptr && fingerprintSimilarity (*peer, r.slowEnergy, lowBandCentroidHz (r.slowEnergy), r.env) > peerSimilarityLimit)
             return true;
     return false;
 }

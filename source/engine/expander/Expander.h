@@ -190,8 +190,9 @@ private:
     void updateGateValue() noexcept;
     void updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept;
     /** A smoothed gain in dB for the band gains: 0 near unity, RANGE near silence. The last
-        gain and its value are kept per band, so a settled smoother needs no logarithm. */
-    double bandGainDb (size_t band, double gain) noexcept;
+        gain and its value are kept per band, so a settled smoother needs no logarithm. Always
+        inlined: the optimiser split it and called the part that converts on every sample. */
+    [[gnu::always_inline]] inline double bandGainDb (size_t band, double gain) noexcept;
 
     bool isSnareTop() const noexcept { return mode == DrumMode::snare && ! snareBottom; }
 

@@ -85,6 +85,13 @@ void collectPublishedData (PublishedEngineData& out,
 
 void EngineDataPublisher::publish (const PublishedEngineData& data) noexcept
 {
+    // Between learnings and profile changes the data stays as it is, and comparing costs far
+    // less than storing every word again.
+    if (anyPublished && std::memcmp (&data, &lastPublished, sizeof (data)) == 0)
+        return;
+    std::memcpy (&lastPublished, &data, sizeof (data)); // padding too, for the next comparison
+    anyPublished = true;
+
     const auto* bytes = reinterpret_cast<const unsigned char*> (&data);
 
     const auto start = sequence.load (std::memory_order_relaxed);

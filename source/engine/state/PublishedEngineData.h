@@ -82,7 +82,8 @@ void collectPublishedData (PublishedEngineData& out,
 class EngineDataPublisher
 {
 public:
-    /** [audio thread] */
+    /** Does nothing when the data is what was last published: the readers already have it.
+        [audio thread] */
     void publish (const PublishedEngineData& data) noexcept;
     /** False when no copy could be read untorn within a bounded number of tries. [message thread] */
     bool read (PublishedEngineData& out) const noexcept;
@@ -93,5 +94,9 @@ private:
 
     std::atomic<std::uint32_t> sequence { 0 };
     std::array<std::atomic<std::uint64_t>, numWords> words {};
+
+    /** What the words hold, byte for byte, so a publish of the same data can leave them alone. */
+    PublishedEngineData lastPublished;
+    bool anyPublished = false;
 };
 } // namespace hoopvane

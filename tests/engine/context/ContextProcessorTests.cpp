@@ -142,6 +142,41 @@ INSTANTIATE_TEST_SUITE_P (Modes, ContextKitLoudness, ::testing::Values (
 // clang-format on
 
 //==============================================================================
+// Once the states stop moving, steps towards the same target are skipped; a change of the
+// settings that leaves the target alone must still move them.
+struct SettledChangeCase
+{
+    const char* name;
+    void (*change) (ContextDriver&, Feed&);
+    double expectedCtxDb;
+};
+
+class ContextSettled : public ::testing::TestWithParam<SettledChangeCase>
+{
+};
+
+TEST_P (ContextSettled, FollowsAChangeOfSettingsThatKeepsTheTarget)
+{
+    const auto& c = GetParam();
+    ContextDriver driver (DrumMode::tom);
+    Feed feed;
+    feed.pressure = dbToGain (thresholdDb (DrumMode::tom) - 40.0);
+    driver.run (12.0, feed); // long enough for ctx to stop moving
+    ASSERT_NEAR (read (driver.context).ctx, 6.0, 1.0e-9);
+
+    c.change (driver, feed);
+    driver.run (4.0, feed);
+    EXPECT_NEAR (read (driver.context).ctx, c.expectedCtxDb, 0.01);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Changes, ContextSettled, ::testing::Values (
+    SettledChangeCase { "ContextSwitchedOff", [] (ContextDriver&, Feed& f) { f.contextOn = false; }, 0.0 },
+    SettledChangeCase { "ModeChangedToSnare", [] (ContextDriver& d, Feed&) { d.context.setMode (DrumMode::snare); }, 5.0 }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+// clang-format on
+
+//==============================================================================
 TEST (ContextSnare, MeasuresTheKitWithItsOwnSlowLevel)
 {
     // A moderate level lands between no and full reduction (the logarithmic part of the law),

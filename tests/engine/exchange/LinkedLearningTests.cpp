@@ -75,7 +75,7 @@ hoopvane::Fingerprint shapeHeardAt25ms()
 
     hoopvane::Fingerprint fp;
     fp.setBands (shape);
-    fp.lowCentroidHz = heard.lowCentroid;
+    fp.lowCentroidHz = hoopvane::lowBandCentroidHz (heard.slowEnergy);
     fp.hitLevel = 0.5;
     fp.valid = true;
     return fp;
