@@ -49,7 +49,8 @@ struct ExpanderInputs
     double eqLowDb = 0.0, eqMidDb = 0.0, eqHighDb = 0.0; ///< bleed equaliser
     /** The ghost-note stage's cap on max(S1, S2, S3); 1 = none. */
     double gainCap = 1.0;
-    /** On a snare bottom: the snare top locked to it has its gate open on a hit. */
+    /** On a snare bottom: the snare top locked to it has opened its gate on a hit (while it stays
+        open, and for at least the follow time after the opening). */
     bool snareTopGateOpen = false;
 };
 
