@@ -132,6 +132,40 @@ TEST (GhostTrigger, FiresWhenTheLockedBottomClaimsAndResyncsOnANewOwner)
 }
 
 //==============================================================================
+namespace
+{
+constexpr std::int32_t topHash = 77;
+
+/** A snare bottom's view of the shared slot table, with the top's instance (hash 77) in a slot
+    and, unless told otherwise, locked to the bottom. The table is emptied before and after. */
+struct TopRig
+{
+    explicit TopRig (bool locked = true)
+    {
+        resetSharedExchange();
+        if (locked)
+            peers.lockedPartners[peers.numLockedPartners++] = topHash;
+        gate.prepare (rate);
+    }
+
+    ~TopRig() { resetSharedExchange(); }
+
+    /** The top's gate opens at `openedAt` and, when `closedAt` is not negative, closes then. */
+    void topGate (int slot, int mode, bool publishesAsBottom, std::int64_t openedAt, std::int64_t closedAt = -1)
+    {
+        table.writeGateOpened (slot, mode, publishesAsBottom, 1.0f, 0.3f, openedAt);
+        if (closedAt >= 0)
+            table.writeGateClosed (slot, mode, publishesAsBottom, closedAt);
+    }
+
+    bool isOpen (std::int64_t now) { return gate.isOpen (peers, table, now); }
+
+    InstanceSlotTable& table = InstanceSlotTable::get();
+    PeerSet peers;
+    TopPartnerGate gate;
+};
+} // namespace
+
 struct TopGateCase
 {
     const char* name;
@@ -150,24 +184,13 @@ class TopPartnerGateReading : public ::testing::TestWithParam<TopGateCase>
 TEST_P (TopPartnerGateReading, SeesTheGateOfTheLockedSnareTopOnly)
 {
     const auto& c = GetParam();
-    resetSharedExchange();
-    auto& table = InstanceSlotTable::get();
-    table.acquire (55); // an unrelated instance in the first slot
-    const int slot = table.acquire (77);
-    table.writeGateOpened (slot, c.mode, c.publishesAsBottom, 1.0f, 0.3f, 0);
-    if (! c.gateOpen)
-        table.writeGateClosed (slot, c.mode, c.publishesAsBottom, 0);
+    TopRig rig (c.locked);
+    rig.table.acquire (55); // an unrelated instance in the first slot
+    rig.topGate (rig.table.acquire (topHash), c.mode, c.publishesAsBottom, 0, c.gateOpen ? -1 : 0);
 
-    PeerSet peers;
-    if (c.locked)
-        peers.lockedPartners[peers.numLockedPartners++] = 77;
-
-    TopPartnerGate gate;
-    gate.prepare (rate);
     const auto later = (std::int64_t) (100 * ms); // past the follow time of an opening at 0
-    EXPECT_EQ (gate.isOpen (peers, table, later), c.expected) << c.name;
-    EXPECT_EQ (gate.isOpen (peers, table, later), c.expected) << c.name << ", read again from its slot";
-    resetSharedExchange();
+    EXPECT_EQ (rig.isOpen (later), c.expected) << c.name;
+    EXPECT_EQ (rig.isOpen (later), c.expected) << c.name << ", read again from its slot";
 }
 
 INSTANTIATE_TEST_SUITE_P (Table,
@@ -195,19 +218,11 @@ class TopPartnerGateTiming : public ::testing::TestWithParam<TopTimingCase>
 TEST_P (TopPartnerGateTiming, FollowsTheTopsOpeningFromItsTimeStamp)
 {
     const auto& c = GetParam();
-    resetSharedExchange();
-    auto& table = InstanceSlotTable::get();
-    const int slot = table.acquire (77);
-    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 1000 + c.openedAtMs * ms);
-    if (c.closedAtMs >= 0)
-        table.writeGateClosed (slot, 1, false, 1000 + c.closedAtMs * ms);
-    PeerSet peers;
-    peers.lockedPartners[peers.numLockedPartners++] = 77;
-
-    TopPartnerGate gate;
-    gate.prepare (rate);
-    EXPECT_EQ (gate.isOpen (peers, table, 1000 + c.readAtMs * ms), c.expected) << c.name;
-    resetSharedExchange();
+    TopRig rig;
+    const auto at = [] (int milliseconds)
+    { return (std::int64_t) (1000 + milliseconds * ms); };
+    rig.topGate (rig.table.acquire (topHash), 1, false, at (c.openedAtMs), c.closedAtMs >= 0 ? at (c.closedAtMs) : -1);
+    EXPECT_EQ (rig.isOpen (at (c.readAtMs)), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table,
@@ -220,25 +235,18 @@ INSTANTIATE_TEST_SUITE_P (Table,
 
 TEST (TopPartnerGateReading, ForgetsATopThatLeavesItsSlot)
 {
-    resetSharedExchange();
-    auto& table = InstanceSlotTable::get();
-    const int slot = table.acquire (77);
-    table.writeGateOpened (slot, 1, false, 1.0f, 0.3f, 0);
-    PeerSet peers;
-    peers.lockedPartners[peers.numLockedPartners++] = 77;
+    TopRig rig;
+    const int slot = rig.table.acquire (topHash);
+    rig.topGate (slot, 1, false, 0);
+    ASSERT_TRUE (rig.isOpen (10));
 
-    TopPartnerGate gate;
-    gate.prepare (rate);
-    ASSERT_TRUE (gate.isOpen (peers, table, 10));
-
-    table.release (slot, 77);
-    const int taken = table.acquire (99); // another instance takes the slot
+    rig.table.release (slot, topHash);
+    const int taken = rig.table.acquire (99); // another instance takes the slot
     ASSERT_EQ (taken, slot);
-    table.writeGateOpened (taken, 1, false, 1.0f, 0.3f, 20);
-    EXPECT_FALSE (gate.isOpen (peers, table, 30));
+    rig.topGate (taken, 1, false, 20);
+    EXPECT_FALSE (rig.isOpen (30));
 
-    table.release (taken, 99);
-    EXPECT_EQ (table.acquire (77), slot);
-    EXPECT_FALSE (gate.isOpen (peers, table, 40)) << "the top came back and has not opened since";
-    resetSharedExchange();
+    rig.table.release (taken, 99);
+    EXPECT_EQ (rig.table.acquire (topHash), slot);
+    EXPECT_FALSE (rig.isOpen (40)) << "the top came back and has not opened since";
 }
