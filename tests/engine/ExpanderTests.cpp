@@ -643,6 +643,47 @@ TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
         EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
 }
 
+struct QuietTailCase
+{
+    const char* name;
+    bool judgedByLevel; ///< learned: its openings are judged by its level
+    double tailDbfs; ///< what the microphone hears after the hit (the key is 1.7 dB above it)
+    bool cut;
+};
+
+class ExpanderQuietTail : public ::testing::TestWithParam<QuietTailCase>
+{
+};
+
+// After a hit, a tail far under the threshold holds nothing of a learned drum: it falls to the
+// floor soon instead of riding the long release into the next drum's bleed. A tail still near
+// the threshold, and any tail of a drum not yet learned, keeps the release.
+TEST_P (ExpanderQuietTail, ATailFarUnderTheThresholdFallsSoon)
+{
+    const auto& c = GetParam();
+    auto rig = c.judgedByLevel ? judgedTomRig() : ExpanderRig();
+    if (! c.judgedByLevel)
+        rig.silence (samplesFor (2000.0));
+    const auto hit = toneAt (180.0, -10.0);
+    ASSERT_TRUE (runUntilAccepted (rig, hit)) << c.name;
+    rig.run (samplesFor (30.0), hit);
+
+    rig.run (samplesFor (300.0), toneAt (180.0, c.tailDbfs));
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Closed) << c.name;
+    const auto s = rig.expander.getSmoothedGains();
+    const double highest = *std::max_element (s.begin(), s.end());
+    if (c.cut)
+        EXPECT_LT (highest, 1.5 * toGain (defaultRangeDb)) << c.name;
+    else
+        EXPECT_GT (highest, 2.0 * toGain (defaultRangeDb)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderQuietTail,
+                          ::testing::Values (QuietTailCase { "learned, tail 24 dB under the threshold", true, -45.0, true },
+                                             QuietTailCase { "learned, tail 6 dB under the threshold", true, -27.5, false },
+                                             QuietTailCase { "not learned, tail far under the threshold", false, -45.0, false }));
+
 struct FillCase
 {
     const char* name;

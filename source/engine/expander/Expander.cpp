@@ -25,6 +25,12 @@ namespace
     constexpr double minimumOpenMs = 5.0;
     /** A sound judged not to be the drum falls this fast, not by the drum's own release. */
     constexpr double bleedReleaseMs = 8.0;
+    /** A tail whose key has stayed this far under the threshold for the wait below (scaled as
+        the releases are by "SUSTAIN") holds nothing of a learned kick or tom any more, and falls
+        by its own release. */
+    constexpr double quietTailBelowThresholdDb = 12.0;
+    constexpr double quietTailWaitMs = 30.0;
+    constexpr double quietTailReleaseMs = 30.0;
     /** A confirmed hit of a learned drum needs no slow low-band attack against
         clicks: the gate must be open within the short look-ahead. */
     constexpr double confirmedLowAttackMs = 0.5;
@@ -100,6 +106,7 @@ void Expander::prepare (double newSampleRate)
     lowAttackCoefficient = AttackReleaseFollower::coefficientFor (smootherAttackMs[low], sampleRate);
     confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
     bleedReleaseCoefficient = AttackReleaseFollower::coefficientFor (bleedReleaseMs, sampleRate);
+    quietTailReleaseCoefficient = AttackReleaseFollower::coefficientFor (quietTailReleaseMs, sampleRate);
     bandGainCoefficient = 1.0 - std::exp (-1.0 / (bandGainSmoothingMs * 0.001 * sampleRate));
     confirmedBandGainCoefficient = 1.0 - std::exp (-1.0 / (confirmedBandGainSmoothingMs * 0.001 * sampleRate));
     decay.prepare (sampleRate);
@@ -140,7 +147,7 @@ void Expander::reset() noexcept
     hitWindowClosedSinceAcceptance = false;
     openingArmed = true;
     openingJudgedByLevel = false;
-    samplesKeyUnder = 0;
+    samplesKeyUnder = samplesQuietTail = 0;
     inputLevel = levelPeakSinceAcceptance = 0.0;
     samplesSinceOnset = noRecentOnset;
     heldTargets = { 1.0, 1.0, 1.0 };
@@ -230,6 +237,7 @@ void Expander::deriveGainLaws() noexcept
     rangeLin = dbToGain (rangeDb);
     bandDbCache = {};
     thresholdLin = dbToGain (thresholdDb);
+    quietTailKey = dbToGain (thresholdDb - quietTailBelowThresholdDb);
     for (size_t b = 0; b < 3; ++b)
     {
         const double floorGain = floorScale[b] * rangeLin;
@@ -244,6 +252,7 @@ void Expander::applyReleases() noexcept
     // The playing-rate factor holds from one evaluation to the next, block starts included.
     const double factor = hitRate.getFactor();
     const bool adaptive = decay.isAdaptive();
+    quietTailWaitSamples = samplesForMs (quietTailWaitMs * sustainScale, sampleRate);
     const BandTriple releaseMs {
         voicing->r1BaseMs * sustainScale,
         adaptive ? decay.getRelCentreMs() * sustainScale : voicing->r2BaseMs * (1.0 + 0.65 * (sustainScale - 1.0)),
@@ -700,8 +709,21 @@ void Expander::smoothGains (double gainCap) noexcept
         for (size_t b = 0; b < 3; ++b)
             smoothers[b].lowerTowards (std::max (targets[b], 0.0), bleedReleaseCoefficient);
 
+    // A learned kick's release is long enough to carry the snare's bleed half a second after the
+    // kick itself has died away; once nothing of the drum is left, the tail goes.
+    if (tailHoldsNothing())
+        for (size_t b = 0; b < 3; ++b)
+            smoothers[b].lowerTowards (laws[b].getFloorGain(), quietTailReleaseCoefficient);
+
     const auto s = getSmoothedGains();
     finalGain = std::min (std::max ({ s[low], s[mid], s[high] }), gainCap);
+}
+
+bool Expander::tailHoldsNothing() noexcept
+{
+    const bool quiet = confirmLevel > 0.0 && hitState == HitState::Closed && keyFollowers[high].getValue() < quietTailKey;
+    samplesQuietTail = quiet ? std::min (samplesQuietTail + 1, quietTailWaitSamples + 1) : 0;
+    return samplesQuietTail > quietTailWaitSamples;
 }
 
 void Expander::updateGateValue() noexcept

@@ -188,6 +188,7 @@ private:
     bool remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept;
 
     void smoothGains (double gainCap) noexcept;
+    bool tailHoldsNothing() noexcept;
     void updateGateValue() noexcept;
     void updateBandGains (const ExpanderInputs& in, const Balance& now) noexcept;
     /** A smoothed gain in dB for the band gains: 0 near unity, RANGE near silence. The last
@@ -209,6 +210,7 @@ private:
     int checkSamples = 0, rejectSamples = 0, minimumOpenSamples = 0, retriggerSamples = 0;
     double bandGainCoefficient = 0.0, confirmedBandGainCoefficient = 0.0;
     double bleedReleaseCoefficient = 0.0;
+    double quietTailReleaseCoefficient = 0.0;
     int otherDrumWindowSamples = 0;
     bool otherDrumSounds = false;
     double lowAttackCoefficient = 0.0, confirmedLowAttackCoefficient = 0.0;
@@ -269,6 +271,9 @@ private:
     /** The opening in progress is judged by level although the drum's openings are not. */
     bool openingJudgedByLevel = false;
     int samplesKeyUnder = 0;
+    int samplesQuietTail = 0;
+    int quietTailWaitSamples = 0;
+    double quietTailKey = 0.0;
     /** The level rose steeply at the top of the band in this sample. */
     bool steepRise = false;
     double inputLevel = 0.0;
