@@ -646,6 +646,7 @@ TEST (ExpanderLevelJudgement, BleedRightAfterAHitDoesNotRideOnTheHitsRelease)
 struct QuietTailCase
 {
     const char* name;
+    DrumMode mode;
     bool judgedByLevel; ///< learned: its openings are judged by its level
     double tailDbfs; ///< what the microphone hears after the hit (the key is 1.7 dB above it)
     bool cut;
@@ -656,14 +657,15 @@ class ExpanderQuietTail : public ::testing::TestWithParam<QuietTailCase>
 };
 
 // After a hit, a tail far under the threshold holds nothing of a learned drum: it falls to the
-// floor soon instead of riding the long release into the next drum's bleed. A tail still near
-// the threshold, and any tail of a drum not yet learned, keeps the release.
+// floor soon instead of riding the long release into the next drum's bleed. A tom's ring a
+// little under its threshold, and any tail of a drum not yet learned, keep the release.
 TEST_P (ExpanderQuietTail, ATailFarUnderTheThresholdFallsSoon)
 {
     const auto& c = GetParam();
-    auto rig = c.judgedByLevel ? judgedTomRig() : ExpanderRig();
-    if (! c.judgedByLevel)
-        rig.silence (samplesFor (2000.0));
+    ExpanderRig rig (c.mode);
+    if (c.judgedByLevel)
+        rig.expander.beginBlock (150.0, -20.0, defaultRangeDb, toGain (-16.0));
+    rig.silence (samplesFor (2000.0));
     const auto hit = toneAt (180.0, -10.0);
     ASSERT_TRUE (runUntilAccepted (rig, hit)) << c.name;
     rig.run (samplesFor (30.0), hit);
@@ -680,9 +682,10 @@ TEST_P (ExpanderQuietTail, ATailFarUnderTheThresholdFallsSoon)
 
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExpanderQuietTail,
-                          ::testing::Values (QuietTailCase { "learned, tail 24 dB under the threshold", true, -45.0, true },
-                                             QuietTailCase { "learned, tail 6 dB under the threshold", true, -27.5, false },
-                                             QuietTailCase { "not learned, tail far under the threshold", false, -45.0, false }));
+                          ::testing::Values (QuietTailCase { "tom, tail 24 dB under the threshold", DrumMode::tom, true, -45.0, true },
+                                             QuietTailCase { "tom, tail 9 dB under the threshold", DrumMode::tom, true, -31.0, false },
+                                             QuietTailCase { "kick, tail 9 dB under the threshold", DrumMode::kick, true, -31.0, true },
+                                             QuietTailCase { "tom not learned, tail far under", DrumMode::tom, false, -45.0, false }));
 
 struct FillCase
 {

@@ -27,8 +27,10 @@ namespace
     constexpr double bleedReleaseMs = 8.0;
     /** A tail whose key has stayed this far under the threshold for the wait below (scaled as
         the releases are by "SUSTAIN") holds nothing of a learned kick or tom any more, and falls
-        by its own release. */
-    constexpr double quietTailBelowThresholdDb = 12.0;
+        by its own release. A kick's threshold sits 20 dB under its quietest hit, to catch the
+        first rising cycle, and its damped tail is gone a little further down; a tom's sits 8 dB
+        under, and its ring is left well below that. */
+    double quietTailBelowThresholdDb (DrumMode mode) noexcept { return mode == DrumMode::kick ? 6.0 : 12.0; }
     constexpr double quietTailWaitMs = 30.0;
     constexpr double quietTailReleaseMs = 30.0;
     /** A confirmed hit of a learned drum needs no slow low-band attack against
@@ -237,7 +239,7 @@ void Expander::deriveGainLaws() noexcept
     rangeLin = dbToGain (rangeDb);
     bandDbCache = {};
     thresholdLin = dbToGain (thresholdDb);
-    quietTailKey = dbToGain (thresholdDb - quietTailBelowThresholdDb);
+    quietTailKey = dbToGain (thresholdDb - quietTailBelowThresholdDb (mode));
     for (size_t b = 0; b < 3; ++b)
     {
         const double floorGain = floorScale[b] * rangeLin;
