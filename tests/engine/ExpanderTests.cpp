@@ -292,6 +292,31 @@ TEST (Expander, RejectedHitStaysNearTheFloorForTheRejectTime)
     EXPECT_NE (rig.expander.getHitState(), HitState::Rejecting);
 }
 
+TEST (Expander, ARejectedSoundThatGoesOnKeepsEveryBandDown)
+{
+    // As above, with the sound still going on well after the reject time: the gentle low band
+    // would follow it open by its law as soon as the state returned to closed.
+    ExpanderRig rig;
+    rig.match = 0.65;
+    rig.setBalance (1.0e-3, 1.0);
+    rig.silence (samplesFor (2000.0));
+    const auto burst = toneAt (1000.0, -10.0);
+    ASSERT_TRUE (runUntilAccepted (rig, burst));
+
+    rig.run (samplesFor (150.0), burst);
+    ASSERT_EQ (rig.expander.getHitState(), HitState::Closed);
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
+
+    // Once it stops, the next hit opens as before.
+    rig.silence (samplesFor (300.0));
+    rig.match = 0.95;
+    ASSERT_TRUE (runUntilAccepted (rig, toneAt (180.0, -10.0)));
+    rig.run (samplesFor (10.0), toneAt (180.0, -10.0));
+    EXPECT_EQ (rig.expander.getHitState(), HitState::Open);
+    EXPECT_GT (rig.expander.getSmoothedGains()[low], 0.9);
+}
+
 //==============================================================================
 struct CheckCase
 {

@@ -143,7 +143,8 @@ void Expander::reset() noexcept
 
     acceptedBalance = {};
     acceptMatch = 1.0;
-    rejectedMid = rejectedHigh = 0.0;
+    rejectedGains = {};
+    heldAfterRejection = false;
     clearHitInProgress();
     hitAcceptedThisSample = false;
     hitWindowClosedSinceAcceptance = false;
@@ -411,6 +412,12 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
     if (hitState == HitState::Open)
         heldTargets = targets;
 
+    // Before the holds below, which would make the laws look as if the sound had gone.
+    if (hitState == HitState::Closed || hitState == HitState::Rejecting)
+        holdBandsAfterRejection();
+    else
+        heldAfterRejection = false;
+
     if (judgesByLevel() || otherDrumSounds)
         holdUnconfirmedBands();
     else if (hitState == HitState::Rejecting)
@@ -609,8 +616,8 @@ void Expander::enterState (HitState next) noexcept
 {
     if (next == HitState::Rejecting)
     {
-        rejectedMid = smoothers[mid].getValue();
-        rejectedHigh = smoothers[high].getValue();
+        rejectedGains = getSmoothedGains();
+        heldAfterRejection = true;
     }
 
     hitState = next;
@@ -633,10 +640,37 @@ void Expander::holdRejectedBands() noexcept
     // The rejected sound may still be loud: the mid and high bands follow their own path down
     // instead of the gain law until the reject time has passed.
     const double target = floorMargin * rangeLin;
-    rejectedMid += rejectPull * (target - rejectedMid);
-    rejectedHigh += rejectPull * (target - rejectedHigh);
-    targets[mid] = rejectedMid;
-    targets[high] = rejectedHigh;
+    for (const size_t b : { mid, high })
+    {
+        rejectedGains[b] += rejectPull * (target - rejectedGains[b]);
+        targets[b] = rejectedGains[b];
+    }
+}
+
+void Expander::holdBandsAfterRejection() noexcept
+{
+    // A rejected sound that goes on (a crash's wash after the hit it came with) would open the
+    // bands by their laws once the reject time is over: the gentle low band at once, every band
+    // when it is loud. They stay down, falling from where the rejection left them, until after
+    // the reject time their laws come below them (the sound has gone) or a hit is accepted.
+    // While the reject time runs, the mid and high bands already follow that path.
+    if (! heldAfterRejection)
+        return;
+
+    bool lawsBelow = true;
+    for (size_t b = 0; b < 3; ++b)
+    {
+        if (hitState == HitState::Rejecting && b != low)
+            continue;
+        rejectedGains[b] += rejectPull * (laws[b].getFloorGain() - rejectedGains[b]);
+        if (targets[b] > rejectedGains[b])
+        {
+            lawsBelow = false;
+            targets[b] = rejectedGains[b];
+        }
+    }
+    if (lawsBelow && hitState == HitState::Closed)
+        heldAfterRejection = false;
 }
 
 void Expander::holdUnconfirmedBands() noexcept

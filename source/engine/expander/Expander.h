@@ -178,6 +178,7 @@ private:
     double thresholdLevel() const noexcept { return thresholdLin / matchingKeyGain; }
     void stepCheckingByLevel (const ExpanderInputs& in) noexcept;
     bool knownAsBleed (const ExpanderInputs& in) const noexcept;
+    void holdBandsAfterRejection() noexcept;
     void holdUnconfirmedBands() noexcept;
     void stepRejecting() noexcept;
     void acceptHit (HitState next, const ExpanderInputs& in, const DetectorReadings& readings, const Balance& now) noexcept;
@@ -260,7 +261,9 @@ private:
     int stateCounter = 0;
     AcceptedBalance acceptedBalance;
     double acceptMatch = 1.0;
-    double rejectedMid = 0.0, rejectedHigh = 0.0;
+    BandTriple rejectedGains {};
+    /** A rejection holds the bands until their laws come down by themselves. */
+    bool heldAfterRejection = false;
     bool hitInProgress = false;
     double hitPeakEnvelope = 0.0;
     bool hitAcceptedThisSample = false;
