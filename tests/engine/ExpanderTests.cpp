@@ -308,9 +308,15 @@ TEST (Expander, ARejectedSoundThatGoesOnKeepsEveryBandDown)
     for (size_t b = 0; b < 3; ++b)
         EXPECT_LT (rig.expander.getSmoothedGains()[b], 2.0 * toGain (defaultRangeDb)) << "band " << b;
 
-    // Once it stops, the next hit opens as before.
-    rig.silence (samplesFor (300.0));
+    // A hit played into it opens by the laws as before; once it stops, the next hit opens as
+    // before.
     rig.match = 0.95;
+    const auto hit = toneAt (180.0, -4.0);
+    rig.run (samplesFor (10.0), [&] (int n)
+             { return burst (n) + hit (n); });
+    EXPECT_GT (rig.expander.getSmoothedGains()[low], 0.9);
+
+    rig.silence (samplesFor (300.0));
     ASSERT_TRUE (runUntilAccepted (rig, toneAt (180.0, -10.0)));
     rig.run (samplesFor (10.0), toneAt (180.0, -10.0));
     EXPECT_EQ (rig.expander.getHitState(), HitState::Open);

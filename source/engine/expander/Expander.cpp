@@ -32,6 +32,8 @@ namespace
         under, and its ring is left well below that. */
     double quietTailBelowThresholdDb (DrumMode mode) noexcept { return mode == DrumMode::kick ? 6.0 : 12.0; }
     constexpr double quietTailWaitMs = 30.0;
+    /** A key this many times the one a rejection was made on belongs to a new sound. */
+    constexpr double newSoundOverRejected = 2.0;
     constexpr double quietTailReleaseMs = 30.0;
     /** A confirmed hit of a learned drum needs no slow low-band attack against
         clicks: the gate must be open within the short look-ahead. */
@@ -144,6 +146,7 @@ void Expander::reset() noexcept
     acceptedBalance = {};
     acceptMatch = 1.0;
     rejectedGains = {};
+    rejectedKey = 0.0;
     heldAfterRejection = false;
     clearHitInProgress();
     hitAcceptedThisSample = false;
@@ -617,6 +620,7 @@ void Expander::enterState (HitState next) noexcept
     if (next == HitState::Rejecting)
     {
         rejectedGains = getSmoothedGains();
+        rejectedKey = keyFollowers[high].getValue();
         heldAfterRejection = true;
     }
 
@@ -652,8 +656,15 @@ void Expander::holdBandsAfterRejection() noexcept
     // A rejected sound that goes on (a crash's wash after the hit it came with) would open the
     // bands by their laws once the reject time is over: the gentle low band at once, every band
     // when it is loud. They stay down, falling from where the rejection left them, until after
-    // the reject time their laws come below them (the sound has gone) or a hit is accepted.
-    // While the reject time runs, the mid and high bands already follow that path.
+    // the reject time their laws come below them (the sound has gone), a hit is accepted, or a
+    // new sound rises well over the rejected one's peak (the drum played into the wash opens by
+    // its laws as before). While the reject time runs, the mid and high bands already follow
+    // that path.
+    const double key = keyFollowers[high].getValue();
+    if (hitState == HitState::Rejecting)
+        rejectedKey = std::max (rejectedKey, key);
+    else if (key > newSoundOverRejected * rejectedKey)
+        heldAfterRejection = false;
     if (! heldAfterRejection)
         return;
 

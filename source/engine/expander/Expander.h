@@ -262,6 +262,7 @@ private:
     AcceptedBalance acceptedBalance;
     double acceptMatch = 1.0;
     BandTriple rejectedGains {};
+    double rejectedKey = 0.0;
     /** A rejection holds the bands until their laws come down by themselves. */
     bool heldAfterRejection = false;
     bool hitInProgress = false;
