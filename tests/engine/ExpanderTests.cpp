@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace hoopvane;
@@ -263,16 +264,24 @@ TEST (Expander, GentleRangeReturnsToClosedAndAcceptsTheNextHit)
     EXPECT_EQ (rig.expander.getHitState(), HitState::Open);
 }
 
-TEST (Expander, RejectedHitStaysNearTheFloorForTheRejectTime)
+/** A tom opened by a weak match and rejected as soon as it is confirmed; the sound goes on. */
+class ExpanderRejection : public ::testing::Test
 {
-    // A tom opened by a weak match is rejected as soon as it is confirmed; the sound goes on.
-    ExpanderRig rig;
-    rig.match = 0.65;
-    rig.setBalance (1.0e-3, 1.0);
-    rig.silence (samplesFor (2000.0));
-    const auto burst = toneAt (1000.0, -10.0);
-    ASSERT_TRUE (runUntilAccepted (rig, burst));
+protected:
+    void SetUp() override
+    {
+        rig.match = 0.65;
+        rig.setBalance (1.0e-3, 1.0);
+        rig.silence (samplesFor (2000.0));
+        ASSERT_TRUE (runUntilAccepted (rig, burst));
+    }
 
+    ExpanderRig rig;
+    std::function<double (int)> burst = toneAt (1000.0, -10.0);
+};
+
+TEST_F (ExpanderRejection, RejectedHitStaysNearTheFloorForTheRejectTime)
+{
     const double rangeLin = toGain (defaultRangeDb);
     auto previous = rig.expander.getSmoothedGains();
     for (int n = 0; n < samplesFor (30.0); ++n)
@@ -292,16 +301,10 @@ TEST (Expander, RejectedHitStaysNearTheFloorForTheRejectTime)
     EXPECT_NE (rig.expander.getHitState(), HitState::Rejecting);
 }
 
-TEST (Expander, ARejectedSoundThatGoesOnKeepsEveryBandDown)
+TEST_F (ExpanderRejection, ARejectedSoundThatGoesOnKeepsEveryBandDown)
 {
-    // As above, with the sound still going on well after the reject time: the gentle low band
-    // would follow it open by its law as soon as the state returned to closed.
-    ExpanderRig rig;
-    rig.match = 0.65;
-    rig.setBalance (1.0e-3, 1.0);
-    rig.silence (samplesFor (2000.0));
-    const auto burst = toneAt (1000.0, -10.0);
-    ASSERT_TRUE (runUntilAccepted (rig, burst));
+    // The sound still going on well after the reject time: the gentle low band would follow it
+    // open by its law as soon as the state returned to closed.
 
     rig.run (samplesFor (150.0), burst);
     ASSERT_EQ (rig.expander.getHitState(), HitState::Closed);
