@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace hoopvane
 {
 /** Coefficients of one second-order section, normalised so that a0 = 1. */
@@ -30,7 +32,10 @@ constexpr double denormalFloor = 1.0e-20;
 
 inline double flushTiny (double x) noexcept
 {
-    return (x < denormalFloor && x > -denormalFloor) ? 0.0 : x;
+    // One test on the magnitude compiles to a mask without a branch. The two-sided test
+    // branched on the sign, which an audio signal flips at random: a mispredicted branch per
+    // filter state and sample.
+    return std::abs (x) < denormalFloor ? 0.0 : x;
 }
 
 /** State of one second-order section in transposed direct form II. */
