@@ -3,6 +3,7 @@
 #include "engine/expander/Expander.h"
 #include "engine/expander/GainLaw.h"
 #include "engine/expander/HitRateMonitor.h"
+#include "engine/expander/SoundStart.h"
 
 #include <gtest/gtest.h>
 
@@ -539,6 +540,47 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           { return std::to_string ((int) rate.param.hitsPerSecond) + "PerSecond"; });
 
 //==============================================================================
+struct SoundStartCase
+{
+    const char* name;
+    double firstDb; ///< a 200 Hz tone from silence at 0 ms
+    double secondDb; ///< the same tone louder from secondAtMs on
+    double secondAtMs;
+    double expectedStartMs; ///< where the sound now sounding began; < 0: none began
+};
+
+class ExpanderSoundStart : public ::testing::TestWithParam<SoundStartCase>
+{
+};
+
+// Read 40 ms after the first tone began, with the floor 30 dB under full scale.
+TEST_P (ExpanderSoundStart, MarksWhereTheSoundNowSoundingBegan)
+{
+    const auto& c = GetParam();
+    SoundStart start;
+    start.prepare (sampleRate);
+    const int readAt = samplesFor (40.0);
+    for (int n = 0; n < readAt; ++n)
+        start.process (std::abs (sine (n, 200.0, toGain (n < samplesFor (c.secondAtMs) ? c.firstDb : c.secondDb))), toGain (-30.0));
+
+    if (c.expectedStartMs < 0.0)
+    {
+        EXPECT_EQ (start.samplesSinceStart(), SoundStart::longAgo) << c.name;
+        return;
+    }
+    // Within the rise of the first cycle.
+    EXPECT_NEAR (readAt - start.samplesSinceStart(), samplesFor (c.expectedStartMs), samplesFor (1.5)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExpanderSoundStart,
+                          ::testing::Values (SoundStartCase { "a steady tone is one sound", -20.0, -20.0, 0.0, 0.0 },
+                                             SoundStartCase { "a tone under the floor is none", -40.0, -40.0, 0.0, -1.0 },
+                                             SoundStartCase { "a tone rising over the floor starts there", -40.0, -10.0, 20.0, 20.0 },
+                                             SoundStartCase { "a louder one 20 ms on is a new sound", -25.0, -5.0, 20.0, 20.0 },
+                                             SoundStartCase { "a louder one 5 ms on is the same", -25.0, -5.0, 5.0, 0.0 }));
+
+//==============================================================================
 TEST (ExpanderHitState, OpenEndsWhenTheKeyStaysUnderTheThresholdSoEveryBleedBurstIsJudged)
 {
     // A loud tom hit, then bleed every 0.55 s just under the threshold: the slow band opens
@@ -867,7 +909,8 @@ struct SnareOpeningCase
 {
     const char* name;
     double soundDb;
-    int tomReportedAfterMs; ///< when a linked tom instance reports a hit at the sound's start
+    int tomReportedAfterMs; ///< when a linked tom instance reports its hit
+    double tomHitAtMs; ///< when, counted from the sound's start, the tom was hit
     bool opens;
 };
 
@@ -876,7 +919,8 @@ class ExpanderSnareOpening : public ::testing::TestWithParam<SnareOpeningCase>
 };
 
 // The spectral rules cannot tell a tom's bleed from the snare; a linked tom instance's report can,
-// together with the snare's learned level. Without a report (a ghost note) nothing changes.
+// together with the snare's learned level. Without a report (a ghost note) nothing changes, nor
+// for a sound that began before the tom was hit: its bleed cannot be here before the tom sounds.
 TEST_P (ExpanderSnareOpening, AnotherDrumsReportedHitIsJudgedByLevel)
 {
     const auto& c = GetParam();
@@ -887,7 +931,7 @@ TEST_P (ExpanderSnareOpening, AnotherDrumsReportedHitIsJudgedByLevel)
     for (int n = 0; n < samplesFor (40.0); ++n)
     {
         if (c.tomReportedAfterMs != notReported && n == samplesFor (c.tomReportedAfterMs))
-            rig.tomGroupHitAge = n; // stamped with the time of the tom's hit
+            rig.tomGroupHitAge = n - samplesFor (c.tomHitAtMs); // stamped with the time of the tom's hit
         rig.step (sound (rig.clock));
         everOpen = everOpen || rig.expander.getHitState() == HitState::Open;
     }
@@ -908,10 +952,11 @@ TEST_P (ExpanderSnareOpening, AnotherDrumsReportedHitIsJudgedByLevel)
 
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExpanderSnareOpening,
-                          ::testing::Values (SnareOpeningCase { "tom bleed, the tom reported at once", -19.0, 0, false },
-                                             SnareOpeningCase { "tom bleed, the report a block late", -19.0, 6, false },
-                                             SnareOpeningCase { "snare hit played with the tom", -8.0, 0, true },
-                                             SnareOpeningCase { "quiet snare note, nothing reported", -19.0, notReported, true }));
+                          ::testing::Values (SnareOpeningCase { "tom bleed, the tom reported at once", -19.0, 0, 0.0, false },
+                                             SnareOpeningCase { "tom bleed, the report a block late", -19.0, 6, 0.0, false },
+                                             SnareOpeningCase { "snare hit played with the tom", -8.0, 0, 0.0, true },
+                                             SnareOpeningCase { "quiet snare note, nothing reported", -19.0, notReported, 0.0, true },
+                                             SnareOpeningCase { "quiet snare note 3 ms before the tom's hit", -19.0, 6, 3.0, true }));
 
 TEST (ExpanderSnareOpening, ALinkedReportOfATomCutsTheSnaresTail)
 {

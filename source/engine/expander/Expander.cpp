@@ -42,6 +42,11 @@ namespace
     constexpr double retriggerMs = 30.0;
     /** How long after a linked instance reports another drum's hit its bleed may arrive here. */
     constexpr double otherDrumWindowMs = 80.0;
+    /** A sound that began here this long before another drum's reported hit is not its bleed:
+        the reported time is that drum's own onset, and its sound needs longer to get here. */
+    constexpr double soundLeadMs = 1.0;
+    /** Sounds that start further under the threshold do not count as a start. */
+    constexpr double soundStartUnderThreshold = 0.25;
 
     constexpr double levelHighPassQ = 0.65; // alpha = sin w / 1.3
     constexpr double transientRiseStep = 0.01;
@@ -107,6 +112,8 @@ void Expander::prepare (double newSampleRate)
     minimumOpenSamples = samplesForMs (minimumOpenMs, sampleRate);
     retriggerSamples = samplesForMs (retriggerMs, sampleRate);
     otherDrumWindowSamples = samplesForMs (otherDrumWindowMs, sampleRate);
+    soundLeadSamples = samplesForMs (soundLeadMs, sampleRate);
+    soundStart.prepare (sampleRate);
     lowAttackCoefficient = AttackReleaseFollower::coefficientFor (smootherAttackMs[low], sampleRate);
     confirmedLowAttackCoefficient = AttackReleaseFollower::coefficientFor (confirmedLowAttackMs, sampleRate);
     bleedReleaseCoefficient = AttackReleaseFollower::coefficientFor (bleedReleaseMs, sampleRate);
@@ -157,6 +164,7 @@ void Expander::reset() noexcept
     inputLevel = levelPeakSinceAcceptance = 0.0;
     samplesSinceOnset = noRecentOnset;
     heldTargets = { 1.0, 1.0, 1.0 };
+    soundStart.reset();
     lastKey = 0.0;
     lastOpenFlag = false;
 
@@ -314,6 +322,8 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
     if (in.snareTopGateOpen)
         lastKey *= snareTopOpenKeyLift;
     updateKeyFollowers (lastKey, inputLevel);
+    if (confirmLevel <= 0.0) // only the drums judged by their spectrum ask when a sound began
+        soundStart.process (inputLevel, soundStartUnderThreshold * thresholdLevel());
 
     const bool openFlag = computeTargets();
     lastOpenFlag = openFlag;
@@ -409,7 +419,8 @@ void Expander::stepHitState (bool openFlag, const ExpanderInputs& in, const Dete
         && ! knownAsBleed (in))
         acceptHit (HitState::Open, in, readings, now);
 
-    otherDrumSounds = hitState == HitState::Closed && inputLevel < levelToConfirm() && otherDrumHitAge (in) < otherDrumWindowSamples;
+    otherDrumSounds = hitState == HitState::Closed && inputLevel < levelToConfirm() && otherDrumHitAge (in) < otherDrumWindowSamples
+                      && ! soundBeganBeforeOtherDrum (in);
 
     // An opening that turns out to be bleed falls from where the open gate stood.
     if (hitState == HitState::Open)
@@ -450,7 +461,7 @@ void Expander::stepClosed (bool openFlag, const ExpanderInputs& in, const Detect
 
     // The bleed of a kick or tom that a linked instance has just reported may match this drum's
     // spectrum: such an opening is judged by level, as a kick's or tom's always is.
-    if (ownHitLevel > 0.0 && otherDrumHitAge (in) < otherDrumWindowSamples)
+    if (ownHitLevel > 0.0 && otherDrumHitAge (in) < otherDrumWindowSamples && ! soundBeganBeforeOtherDrum (in))
     {
         openingJudgedByLevel = true;
         acceptHit (HitState::Checking, in, readings, now);
@@ -597,7 +608,16 @@ bool Expander::newHitWhileOpen() const noexcept
 
 bool Expander::coincidesWithOtherDrum (const ExpanderInputs& in) const noexcept
 {
-    return ownHitLevel > 0.0 && stateCounter < otherDrumWindowSamples && std::abs (otherDrumHitAge (in) - stateCounter) <= checkSamples;
+    return ownHitLevel > 0.0 && stateCounter < otherDrumWindowSamples && std::abs (otherDrumHitAge (in) - stateCounter) <= checkSamples
+           && ! soundBeganBeforeOtherDrum (in);
+}
+
+bool Expander::soundBeganBeforeOtherDrum (const ExpanderInputs& in) const noexcept
+{
+    // Bleed arrives after the hit that makes it: a sound that began here first is not its bleed.
+    // A kick or tom judges every opening by its level, so this is for the snares.
+    const int since = soundStart.samplesSinceStart();
+    return confirmLevel <= 0.0 && since < otherDrumWindowSamples && otherDrumHitAge (in) <= since - soundLeadSamples;
 }
 
 bool Expander::keyStayedUnderThreshold() noexcept

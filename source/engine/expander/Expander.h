@@ -6,6 +6,7 @@
 #include "ExpanderVoicing.h"
 #include "GainLaw.h"
 #include "HitRateMonitor.h"
+#include "SoundStart.h"
 #include "engine/DrumMode.h"
 #include "engine/detection/DetectorReadings.h"
 #include "engine/detection/Fingerprint.h"
@@ -187,6 +188,7 @@ private:
     void pullClosedBands (bool openFlag, const ExpanderInputs& in) noexcept;
     int otherDrumHitAge (const ExpanderInputs& in) const noexcept;
     bool remoteTomHitHoldsBands (const ExpanderInputs& in) const noexcept;
+    bool soundBeganBeforeOtherDrum (const ExpanderInputs& in) const noexcept;
 
     void smoothGains (double gainCap) noexcept;
     bool tailHoldsNothing() noexcept;
@@ -212,7 +214,7 @@ private:
     double bandGainCoefficient = 0.0, confirmedBandGainCoefficient = 0.0;
     double bleedReleaseCoefficient = 0.0;
     double quietTailReleaseCoefficient = 0.0;
-    int otherDrumWindowSamples = 0;
+    int otherDrumWindowSamples = 0, soundLeadSamples = 0;
     bool otherDrumSounds = false;
     double lowAttackCoefficient = 0.0, confirmedLowAttackCoefficient = 0.0;
 
@@ -285,6 +287,7 @@ private:
     static constexpr int noRecentOnset = std::numeric_limits<int>::max() / 2;
     int samplesSinceOnset = noRecentOnset;
     BandTriple heldTargets {};
+    SoundStart soundStart;
 
     DecayMeasurement decay;
     HitRateMonitor hitRate;
