@@ -423,6 +423,7 @@ BleedSampleInputs DetectionEngine::bleedInputs (const DetectorReadings& readings
     in.samplesSinceOwnHitStart = ownHitStartClock < 0 ? std::numeric_limits<std::int32_t>::max() : sampleClock - ownHitStartClock;
     in.levelAtOwnHitStart = ownHitStartLevel;
     in.weights = discriminator.hasWeights() ? &discriminator.getWeights() : nullptr;
+    in.soundStartAge = expander.getSoundStartAge();
     return in;
 }
 

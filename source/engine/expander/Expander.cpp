@@ -612,12 +612,19 @@ bool Expander::coincidesWithOtherDrum (const ExpanderInputs& in) const noexcept
            && ! soundBeganBeforeOtherDrum (in);
 }
 
+int Expander::getSoundStartAge() const noexcept
+{
+    // A kick or tom judges every opening by its level, so this is for the snares.
+    const int since = soundStart.samplesSinceStart();
+    if (confirmLevel > 0.0 || since >= otherDrumWindowSamples)
+        return -1;
+    return since - soundLeadSamples;
+}
+
 bool Expander::soundBeganBeforeOtherDrum (const ExpanderInputs& in) const noexcept
 {
     // Bleed arrives after the hit that makes it: a sound that began here first is not its bleed.
-    // A kick or tom judges every opening by its level, so this is for the snares.
-    const int since = soundStart.samplesSinceStart();
-    return confirmLevel <= 0.0 && since < otherDrumWindowSamples && otherDrumHitAge (in) <= since - soundLeadSamples;
+    return otherDrumHitAge (in) <= getSoundStartAge();
 }
 
 bool Expander::keyStayedUnderThreshold() noexcept

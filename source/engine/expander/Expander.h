@@ -115,6 +115,10 @@ public:
     /** The key of the last sample and the open flag its gain law gave. */
     double getKey() const noexcept { return lastKey; }
     bool getOpenFlag() const noexcept { return lastOpenFlag; }
+    /** For a drum judged by its spectrum (a snare): another drum's hit reported at most this many
+        samples ago came after the sound now sounding here began, so that sound is not its bleed;
+        -1 when no sound began within the time such bleed takes to arrive. */
+    int getSoundStartAge() const noexcept;
     double getThresholdLin() const noexcept { return thresholdLin; }
     double getAcceptMatch() const noexcept { return acceptMatch; }
     double getConfirmLevel() const noexcept { return confirmLevel; }

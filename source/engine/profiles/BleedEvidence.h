@@ -24,6 +24,9 @@ struct BleedSampleInputs
     std::int64_t samplesSinceOwnHitStart = 1 << 30;
     double levelAtOwnHitStart = 0.0; ///< env at this instance's own last hit start
     const BandValues* weights = nullptr; ///< discrimination weights when computed, else null
+    /** Remote hits at most this many samples old came after the sound now sounding here began;
+        -1 when no sound began recently or the drum is not judged this way. */
+    int soundStartAge = -1;
 };
 
 /** What the profiles tell the discrimination and the expander in one sample. */

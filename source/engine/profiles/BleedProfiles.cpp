@@ -165,7 +165,9 @@ BleedEvidence BleedProfiles::process (const BleedSampleInputs& in, const RemoteH
             if (judgeConsistency && ! evidence.consistent)
                 evidence.consistent = levelFitsSourceBleed (*profile, in.env, sourceLevel (track));
 
-            duckTargets[(std::size_t) g] = std::min (duckTargets[(std::size_t) g], duckLimitDb (hit, in, fadePerSample));
+            // Bleed arrives after the hit that makes it: a sound that began here first is not its.
+            if (age > in.soundStartAge)
+                duckTargets[(std::size_t) g] = std::min (duckTargets[(std::size_t) g], duckLimitDb (hit, in, fadePerSample));
 
             if (profile->isLearned() && slot.level > strongestLevel)
             {

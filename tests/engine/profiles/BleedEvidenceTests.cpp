@@ -108,6 +108,33 @@ TEST (BleedEvidence, MatchingBleedIsLikelyAndTheDuckFadesBackAfterTheHit)
     EXPECT_EQ (rig.runBlock (256, [] (int) { return 0.0; }).duckGain, 1.0);
 }
 
+// Bleed reaches this microphone after the hit that makes it: a sound that began here before the
+// kick was hit (a ghost note just ahead of it) is not ducked as the kick's bleed. The other
+// evidence stays, for the expander to weigh.
+TEST (BleedEvidence, ASoundThatBeganBeforeTheHitIsNotDuckedAsItsBleed)
+{
+    struct Case
+    {
+        const char* what;
+        int soundStartAge; ///< the kick's hit is 100 to 164 samples old during the block
+        bool ducks;
+    };
+    const Case cases[] {
+        { "no sound began", -1, true },
+        { "the sound began after the hit", 50, true },
+        { "the sound began before the hit", 400, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        KnownKickBleed rig (20);
+        rig.inputs.soundStartAge = c.soundStartAge;
+        const auto e = rig.hearHitFrom (kick, bleedLevel);
+        EXPECT_EQ (e.duckGain < 1.0, c.ducks) << c.what;
+        EXPECT_GE (e.probability, 0.7) << c.what;
+    }
+}
+
 TEST (BleedEvidence, ALockedPairSharesTheLowerHashsProfileAndThisInstancesPartnerIsNoBleed)
 {
     struct Case
