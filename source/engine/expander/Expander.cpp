@@ -251,6 +251,7 @@ void Expander::deriveGainLaws() noexcept
     rangeLin = dbToGain (rangeDb);
     bandDbCache = {};
     thresholdLin = dbToGain (thresholdDb);
+    soundStartFloor = soundStartUnderThreshold * thresholdLevel();
     quietTailKey = dbToGain (thresholdDb - quietTailBelowThresholdDb (mode));
     for (size_t b = 0; b < 3; ++b)
     {
@@ -323,7 +324,7 @@ Expander::Output Expander::process (const ExpanderInputs& in) noexcept
         lastKey *= snareTopOpenKeyLift;
     updateKeyFollowers (lastKey, inputLevel);
     if (confirmLevel <= 0.0) // only the drums judged by their spectrum ask when a sound began
-        soundStart.process (inputLevel, soundStartUnderThreshold * thresholdLevel());
+        soundStart.process (inputLevel, soundStartFloor);
 
     const bool openFlag = computeTargets();
     lastOpenFlag = openFlag;

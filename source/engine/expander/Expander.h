@@ -284,6 +284,8 @@ private:
     int samplesQuietTail = 0;
     int quietTailWaitSamples = 0;
     double quietTailKey = 0.0;
+    /** Under this level no sound counts as begun. */
+    double soundStartFloor = 0.0;
     /** The level rose steeply at the top of the band in this sample. */
     bool steepRise = false;
     double inputLevel = 0.0;

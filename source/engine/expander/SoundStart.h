@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
+#include "AttackReleaseFollower.h"
+#include "engine/dsp/Units.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace hoopvane
 {
@@ -22,9 +22,9 @@ public:
 
     void prepare (double sampleRate) noexcept
     {
-        averageWeight = 1.0 - std::exp (-1.0 / (averageMs * 0.001 * sampleRate));
-        envelopeFall = std::exp (-1.0 / (envelopeReleaseMs * 0.001 * sampleRate));
-        oneSoundSamples = (int) (oneSoundMs * 0.001 * sampleRate);
+        averageWeight = 1.0 - AttackReleaseFollower::coefficientFor (averageMs, sampleRate);
+        envelopeFall = AttackReleaseFollower::coefficientFor (envelopeReleaseMs, sampleRate);
+        oneSoundSamples = samplesForMs (oneSoundMs, sampleRate);
         reset();
     }
 
