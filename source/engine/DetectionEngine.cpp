@@ -38,6 +38,7 @@ int DetectionEngine::prepare (double newSampleRate, int newMaximumBlockSize, std
     attackEnhancer.prepare (sampleRate);
     exchange.prepare (sampleRate, idHash);
     ghostNotes.prepare (sampleRate);
+    quietNotes.prepare (sampleRate);
     topPartnerGate.prepare (sampleRate);
     bleedProfiles.prepare (sampleRate);
     kitLevels.setIdHash (idHash);
@@ -79,6 +80,7 @@ void DetectionEngine::reset() noexcept
     ghostTrigger.reset();
     topPartnerGate.reset();
     ghostNotes.reset();
+    quietNotes.reset();
     bleedProfiles.reset();
     bleedEvidence = {};
     ownHitStartClock = -1;
@@ -457,9 +459,12 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     in.eqLowDb = bleedEvidence.eqLowDb;
     in.eqMidDb = bleedEvidence.eqMidDb;
     in.eqHighDb = bleedEvidence.eqHighDb;
-    in.gainCap = controlGhostNotes (readings.env).gainCap;
+    in.gainCap = controlGhostNotes (readings).gainCap;
     if (followsSnareTop)
-        in.snareTopGateOpen = topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get(), exchange.getClockAtBlockStart() + sampleIndex);
+    {
+        in.snareTopGateOpen = topPartnerGate.isOpen (peerLink.getPeerSet(), InstanceSlotTable::get(), sharedClockNow());
+        publishHighBand (readings);
+    }
     in.kickGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex);
     in.snareGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::snare), sampleIndex);
     in.tomGroupHitAgeSamples = exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex);
@@ -474,8 +479,9 @@ DetectionEngine::Frame DetectionEngine::expand (Frame input, LookAheadDelay::Pai
     return { out.left, out.right };
 }
 
-GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
+GhostNotes::Control DetectionEngine::controlGhostNotes (const DetectorReadings& readings) noexcept
 {
+    const double env = readings.env;
     const auto& peers = peerLink.getPeerSet();
     const bool mayTrigger = preparedMode == DrumMode::snare && peers.numLockedPartners > 0;
     // Only a snare with a locked partner starts ghosts: elsewhere an idle stage needs no inputs.
@@ -493,6 +499,7 @@ GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
         g.bottomPartner = partner.bottomPartner;
         g.trigger = partner.trigger;
         g.allowed = learning.isLearned() && ! learning.isSnareBottom() && parameters.snarePos == 0;
+        confirmQuietNotes (partner.bottomSlot, g.allowed && parameters.ghostMode, readings);
     }
     g.ghostModeOn = parameters.ghostMode;
     g.expanderClosed = expander.getHitState() == HitState::Closed;
@@ -506,6 +513,29 @@ GhostNotes::Control DetectionEngine::controlGhostNotes (double env) noexcept
         expander.openForGhostNote (env);
     expander.setReleaseScale (control.releaseScale);
     return control;
+}
+
+void DetectionEngine::confirmQuietNotes (int bottomSlot, bool allowed, const DetectorReadings& readings) noexcept
+{
+    QuietNoteConfirmation::Inputs q;
+    q.bottomSlot = allowed ? bottomSlot : InstanceSlotTable::noSlot;
+    q.clock = sharedClockNow();
+    q.ownHighBand = QuietNoteConfirmation::highBandEnergy (readings.fastEnergy);
+    q.soundStarted = expander.soundStartsNow();
+    q.key = expander.getKey();
+    q.thresholdLin = expander.getThresholdLin();
+    const int otherDrumAge = std::min (exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex),
+                                       exchange.groupHitAge (toIndex (DrumMode::tom), sampleIndex));
+    if (otherDrumAge != RemoteHitSlots::noHit)
+        q.otherDrumHitClock = q.clock - otherDrumAge;
+
+    if (quietNotes.process (q, HighBandHistory::get()))
+        expander.confirmQuietOwnNote (readings.env);
+}
+
+void DetectionEngine::publishHighBand (const DetectorReadings& readings) noexcept
+{
+    HighBandHistory::get().write (exchange.getSlot(), sharedClockNow(), QuietNoteConfirmation::highBandEnergy (readings.fastEnergy));
 }
 
 void DetectionEngine::applyDrumRules (double match, double env) noexcept

@@ -24,6 +24,7 @@
 #include "exchange/PeerLink.h"
 #include "ghost/GhostNotes.h"
 #include "ghost/GhostTrigger.h"
+#include "ghost/QuietNoteConfirmation.h"
 #include "ghost/TopPartnerGate.h"
 #include "profiles/BleedProfiles.h"
 #include "state/PublishedEngineData.h"
@@ -164,7 +165,12 @@ private:
     BleedSampleInputs bleedInputs (const DetectorReadings& readings) const noexcept;
     void rememberOwnHitStart (double env) noexcept;
     Frame expand (Frame input, LookAheadDelay::Pair dry, double match, const DetectorReadings& readings) noexcept;
-    GhostNotes::Control controlGhostNotes (double env) noexcept;
+    GhostNotes::Control controlGhostNotes (const DetectorReadings& readings) noexcept;
+    /** A snare top: a quiet sound that its bottom microphone heard as the snare opens the gate. */
+    void confirmQuietNotes (int bottomSlot, bool allowed, const DetectorReadings& readings) noexcept;
+    /** A snare bottom: what it hears in the high bands, for its top to compare. */
+    void publishHighBand (const DetectorReadings& readings) noexcept;
+    std::int64_t sharedClockNow() const noexcept { return exchange.getClockAtBlockStart() + sampleIndex; }
     void beginContextBlock() noexcept;
     void followContext (Frame input) noexcept;
     void endContextBlock() noexcept;
@@ -246,6 +252,7 @@ private:
     TopPartnerGate topPartnerGate;
     bool followsSnareTop = false; ///< a learned snare bottom, for the block
     GhostNotes ghostNotes;
+    QuietNoteConfirmation quietNotes;
     bool bottomPartnerSeen = false;
 
     // Driver stages

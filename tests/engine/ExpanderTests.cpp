@@ -983,6 +983,35 @@ TEST (ExpanderSnareOpening, ALearnedSnaresHitOpensEveryBandWithinTheLookAhead)
         EXPECT_GT (rig.expander.getBandGainsDb()[b], -4.0) << "band " << b;
 }
 
+// A ghost note 8 dB under the threshold on a snare top: the law alone lets it through quietly;
+// confirmed by the bottom microphone as the snare's own, it opens every band as a hit does.
+TEST (ExpanderSnareOpening, AQuietNoteConfirmedAsTheSnaresOwnOpensEveryBand)
+{
+    for (const bool confirmed : { false, true })
+    {
+        auto rig = learnedSnareRig();
+        const auto note = toneAt (200.0, thresholdDb - 10.0);
+        rig.run (samplesFor (3.0), note);
+        if (confirmed)
+        {
+            rig.expander.confirmQuietOwnNote (0.01);
+            EXPECT_EQ (rig.expander.getHitState(), HitState::Open);
+        }
+        rig.run (samplesFor (5.0), note);
+
+        const auto& gainsDb = rig.expander.getBandGainsDb();
+        if (confirmed)
+        {
+            for (size_t b = 0; b < 3; ++b)
+                EXPECT_GT (gainsDb[b], -1.5) << "band " << b;
+        }
+        else
+        {
+            EXPECT_LT (std::max ({ gainsDb[0], gainsDb[1], gainsDb[2] }), -3.0);
+        }
+    }
+}
+
 //==============================================================================
 struct BottomNoteCase
 {

@@ -301,6 +301,16 @@ void Expander::openForGhostNote (double env) noexcept
     hitPeakEnvelope = env;
 }
 
+void Expander::confirmQuietOwnNote (double env) noexcept
+{
+    openForGhostNote (env);
+    if (hitState != HitState::Open)
+        return;
+    // The law then gives the note its full level; the followers fall from there as after a hit.
+    for (auto& f : keyFollowers)
+        f.raiseTo (thresholdLin);
+}
+
 //==============================================================================
 Expander::Output Expander::process (const ExpanderInputs& in) noexcept
 {

@@ -110,6 +110,10 @@ public:
     /** A ghost note on a snare top: the closed gate opens at once, without the checks of a
         normal opening. [audio thread] */
     void openForGhostNote (double env) noexcept;
+    /** A quiet sound that the snare's other microphone confirms as the drum's own: the gate opens
+        if closed, and an open gate's bands open as for a hit at the threshold. A sound being
+        checked or rejected is left to its judgement. [audio thread] */
+    void confirmQuietOwnNote (double env) noexcept;
     /** Scales the smoothers' release times (1 = as set); applied when it changes. [audio thread] */
     void setReleaseScale (double scale) noexcept;
     /** The key of the last sample and the open flag its gain law gave. */
@@ -118,6 +122,8 @@ public:
     /** For a drum judged by its spectrum (a snare): another drum's hit reported at most this many
         samples ago came after the sound now sounding here began, so that sound is not its bleed;
         -1 when no sound began within the time such bleed takes to arrive. */
+    /** A new sound begins at this sample (snares only). */
+    bool soundStartsNow() const noexcept { return soundStart.samplesSinceStart() == 0; }
     int getSoundStartAge() const noexcept;
     double getThresholdLin() const noexcept { return thresholdLin; }
     double getAcceptMatch() const noexcept { return acceptMatch; }

@@ -27,6 +27,7 @@ GhostTrigger::Reading GhostTrigger::read (const PeerSet& peers, const InstanceSl
             continue;
 
         result.bottomPartner = true;
+        result.bottomSlot = i;
         // The owner is read again after the counter: a slot that changed hands mid-read resyncs.
         const bool sameSource = i == slot && r.ownerHash == owner && table.ownerOf (i) == owner;
         result.trigger = sameSource && r.claimCounter != counter;

@@ -21,6 +21,7 @@ public:
     {
         bool bottomPartner = false; ///< a locked partner publishes itself as a snare bottom
         bool trigger = false; ///< its claim counter moved since the last reading
+        int bottomSlot = InstanceSlotTable::noSlot; ///< where that partner publishes
     };
 
     void reset() noexcept;
