@@ -12,8 +12,10 @@ namespace
     constexpr double peakWindowSeconds = 0.003;
     /** The bottom microphone may hear the snare a little before the top. */
     constexpr double bottomLeadSeconds = 0.0005;
-    /** The bottom's block may run up to a host block or two after the top's. */
-    constexpr double longestWaitSeconds = 0.04;
+    /** The bottom's block may run after the top's; a note confirmed later than this would open
+        the gate after its attack, and the bottom, which follows the top's openings, into
+        whatever sounds next (at buffers of 1024 samples and more). */
+    constexpr double latestDecisionSeconds = 0.012;
     /** A kick or tom hit reported this long before the sound, or with it, may have made it. */
     constexpr double otherDrumBeforeSeconds = 0.08;
     constexpr double otherDrumAfterSeconds = 0.001;
@@ -26,7 +28,7 @@ void QuietNoteConfirmation::prepare (double sampleRate) noexcept
     { return (std::int64_t) (seconds * sampleRate); };
     peakWindow = samples (peakWindowSeconds);
     bottomLead = samples (bottomLeadSeconds);
-    longestWait = samples (longestWaitSeconds);
+    latestDecision = samples (latestDecisionSeconds);
     otherDrumBefore = samples (otherDrumBeforeSeconds);
     otherDrumAfter = samples (otherDrumAfterSeconds);
     quietestNoteGain = std::pow (10.0, -quietestNoteDb / 20.0);
@@ -63,13 +65,14 @@ bool QuietNoteConfirmation::process (const Inputs& in, const HighBandHistory& hi
         return false;
     }
 
-    const auto bottomPeak = history.peak (in.bottomSlot, std::max<std::int64_t> (0, start - bottomLead), windowEnd);
-    if (! bottomPeak.has_value())
+    if (in.clock - start > latestDecision)
     {
-        if (in.clock - start > longestWait)
-            reset();
+        reset();
         return false;
     }
+    const auto bottomPeak = history.peak (in.bottomSlot, std::max<std::int64_t> (0, start - bottomLead), windowEnd);
+    if (! bottomPeak.has_value())
+        return false;
 
     const double ratioDb = 10.0 * std::log10 (std::max (*bottomPeak, silentEnergy) / std::max (ownPeak, silentEnergy));
     const bool loud = keyPeak >= in.thresholdLin;

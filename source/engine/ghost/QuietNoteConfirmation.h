@@ -19,7 +19,8 @@ namespace hoopvane
     reaches the top as loudly as a ghost note does).
 
     A sound is weighed once the bottom has published the window (its block may run after the
-    top's); a sound that began with another drum's reported hit is left to the other rules.
+    top's), at most 12 ms after it began; a sound that began with another drum's reported hit is
+    left to the other rules.
     Real-time contract: prepare() and reset() on the preparation thread or at a block start;
     process() on the audio thread, once per sample. */
 class QuietNoteConfirmation
@@ -68,7 +69,7 @@ private:
     bool beganWithOtherDrum (std::int64_t hitClock) const noexcept;
 
     // Windows, in samples.
-    std::int64_t peakWindow = 144, bottomLead = 24, longestWait = 1920, otherDrumBefore = 3840, otherDrumAfter = 48;
+    std::int64_t peakWindow = 144, bottomLead = 24, latestDecision = 576, otherDrumBefore = 3840, otherDrumAfter = 48;
 
     double quietestNoteGain = 0.2;
     std::int64_t start = noClock;

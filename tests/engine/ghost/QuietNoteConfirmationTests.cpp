@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         QuietNoteCase { "a ghost note 6 dB under the threshold, as loud on the bottom as the snare's hits", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.5 }, true },
         QuietNoteCase { "the same note while the bottom's block runs 5 ms behind", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.5, .bottomLateMs = 5.0 }, true },
+        QuietNoteCase { "the bottom's block 15 ms behind: too late to open for the note", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.5, .bottomLateMs = 15.0 }, false },
         QuietNoteCase { "hi-hat bleed: 6 dB quieter on the shaded bottom", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -7.0 }, false },
         QuietNoteCase { "only two of the snare's own hits heard so far", 2, { .keyOverThresholdDb = -6.0, .bottomDb = -1.0 }, false },
         QuietNoteCase { "a sound 2 ms after a reported kick hit", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.0, .otherDrumHitAt = -2 * ms }, false },
