@@ -521,7 +521,6 @@ void DetectionEngine::confirmQuietNotes (int bottomSlot, bool allowed, const Det
     q.bottomSlot = allowed ? bottomSlot : InstanceSlotTable::noSlot;
     q.clock = sharedClockNow();
     q.ownHighBand = QuietNoteConfirmation::highBandEnergy (readings.fastEnergy);
-    q.soundStarted = expander.soundStartsNow();
     q.key = expander.getKey();
     q.thresholdLin = expander.getThresholdLin();
     const int otherDrumAge = std::min (exchange.groupHitAge (toIndex (DrumMode::kick), sampleIndex),

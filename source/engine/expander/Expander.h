@@ -122,8 +122,6 @@ public:
     /** For a drum judged by its spectrum (a snare): another drum's hit reported at most this many
         samples ago came after the sound now sounding here began, so that sound is not its bleed;
         -1 when no sound began within the time such bleed takes to arrive. */
-    /** A new sound begins at this sample (snares only). */
-    bool soundStartsNow() const noexcept { return soundStart.samplesSinceStart() == 0; }
     int getSoundStartAge() const noexcept;
     double getThresholdLin() const noexcept { return thresholdLin; }
     double getAcceptMatch() const noexcept { return acceptMatch; }

@@ -19,6 +19,11 @@ class SoundStart
 {
 public:
     static constexpr int longAgo = 1 << 20;
+    /** Rises this soon after a start belong to the same sound (its first cycles). */
+    static constexpr double defaultSameSoundMs = 10.0;
+
+    /** `sameSoundMs`: how long after a start a further rise still counts as the same sound. */
+    explicit SoundStart (double sameSoundMs = defaultSameSoundMs) noexcept : oneSoundMs (sameSoundMs) {}
 
     void prepare (double sampleRate) noexcept
     {
@@ -57,9 +62,7 @@ private:
     /** Rides over the waveform's cycles without hiding a new sound. */
     static constexpr double envelopeReleaseMs = 2.0;
 
-    /** Rises this soon after a start belong to the same sound (its first cycles). */
-    static constexpr double oneSoundMs = 10.0;
-
+    double oneSoundMs;
     double averageWeight = 0.0, envelopeFall = 0.0;
     int oneSoundSamples = 0;
     double envelope = 0.0, average = 0.0;

@@ -32,12 +32,19 @@ void QuietNoteConfirmation::prepare (double sampleRate) noexcept
     otherDrumBefore = samples (otherDrumBeforeSeconds);
     otherDrumAfter = samples (otherDrumAfterSeconds);
     quietestNoteGain = std::pow (10.0, -quietestNoteDb / 20.0);
+    starts.prepare (sampleRate);
     learnedRatioDb = 0.0;
     learnedHits = 0;
     reset();
 }
 
 void QuietNoteConfirmation::reset() noexcept
+{
+    starts.reset();
+    forgetSound();
+}
+
+void QuietNoteConfirmation::forgetSound() noexcept
 {
     start = noClock;
     ownPeak = 0.0f;
@@ -52,7 +59,8 @@ bool QuietNoteConfirmation::process (const Inputs& in, const HighBandHistory& hi
         return false;
     }
 
-    if (start == noClock && in.soundStarted)
+    starts.process (in.key, in.thresholdLin * quietestNoteGain);
+    if (start == noClock && starts.samplesSinceStart() == 0)
         start = in.clock;
     if (start == noClock)
         return false;
@@ -67,7 +75,7 @@ bool QuietNoteConfirmation::process (const Inputs& in, const HighBandHistory& hi
 
     if (in.clock - start > latestDecision)
     {
-        reset();
+        forgetSound();
         return false;
     }
     const auto bottomPeak = history.peak (in.bottomSlot, std::max<std::int64_t> (0, start - bottomLead), windowEnd);
@@ -80,7 +88,7 @@ bool QuietNoteConfirmation::process (const Inputs& in, const HighBandHistory& hi
                            && ! beganWithOtherDrum (in.otherDrumHitClock);
     if (loud)
         learn (ratioDb);
-    reset();
+    forgetSound();
     return quietNote;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Bands.h"
 #include "engine/exchange/HighBandHistory.h"
+#include "engine/expander/SoundStart.h"
 
 #include <cstdint>
 
@@ -18,7 +19,10 @@ namespace hoopvane
     shows the same ratio as the snare's own, where the level alone cannot (the hi-hat's bleed
     reaches the top as loudly as a ghost note does).
 
-    A sound is weighed once the bottom has published the window (its block may run after the
+    A sound begins where the key rises 12 dB over its recent average, not far under the
+    threshold; unlike the expander's own sound start, a rise 2 ms after another counts as a new
+    sound, so a ghost note just after a hi-hat stroke is weighed for itself. It is weighed once
+    the bottom has published the window (its block may run after the
     top's), at most 12 ms after it began; a sound that began with another drum's reported hit is
     left to the other rules.
     Real-time contract: prepare() and reset() on the preparation thread or at a block start;
@@ -32,7 +36,6 @@ public:
     {
         std::int64_t clock = 0; ///< shared clock of this sample
         float ownHighBand = 0.0f; ///< this microphone's high-band energy now
-        bool soundStarted = false; ///< a new sound begins at this sample
         double key = 0.0; ///< the expander's key
         double thresholdLin = 1.0;
         int bottomSlot = -1; ///< the locked snare bottom's slot, or -1
@@ -47,7 +50,7 @@ public:
 
     /** Forgets what was learned. */
     void prepare (double sampleRate) noexcept;
-    /** Forgets the sound being weighed; keeps the learned ratio. */
+    /** Forgets the sounds heard so far; keeps the learned ratio. */
     void reset() noexcept;
 
     /** True on the sample at which a quiet sound is confirmed as the snare's own. */
@@ -65,12 +68,17 @@ private:
     /** How much lower than the snare's own the ratio of a quiet note may lie. */
     static constexpr double ratioToleranceDb = 2.0;
 
+    void forgetSound() noexcept;
     void learn (double ratioDb) noexcept;
     bool beganWithOtherDrum (std::int64_t hitClock) const noexcept;
 
     // Windows, in samples.
     std::int64_t peakWindow = 144, bottomLead = 24, latestDecision = 576, otherDrumBefore = 3840, otherDrumAfter = 48;
 
+    /** Rises this soon after a start belong to the same sound. */
+    static constexpr double sameSoundMs = 2.0;
+
+    SoundStart starts { sameSoundMs };
     double quietestNoteGain = 0.2;
     std::int64_t start = noClock;
     float ownPeak = 0.0f;

@@ -34,28 +34,38 @@ struct SnarePair
         std::optional<std::int64_t> otherDrumHitAt {}; ///< relative to the sound's start, in samples
         double bottomLateMs = 0.0;
         bool bottomWrites = true;
+        double hiHatBeforeMs = 0.0; ///< a hi-hat tick, 13 dB under the threshold, sounds this long first
     };
 
     /** Plays the sound from `clock` for 50 ms; true when it was confirmed as the snare's own. */
     bool play (const Sound& s)
     {
-        const auto start = clock;
         const auto late = (std::int64_t) (s.bottomLateMs * ms);
+        const auto tick = (int) (s.hiHatBeforeMs * ms);
+        const auto start = clock + tick;
         const float topEnergy = 1.0e-4f;
-        const auto bottomEnergy = (float) (topEnergy * std::pow (10.0, s.bottomDb / 10.0));
-        const double key = threshold * std::pow (10.0, s.keyOverThresholdDb / 20.0);
+        const auto energyOnBottom = [topEnergy] (double db)
+        { return (float) (topEnergy * std::pow (10.0, db / 10.0)); };
+        const auto keyFor = [] (double db)
+        { return threshold * std::pow (10.0, db / 20.0); };
+        // What sounds at sample i of the run: the tick, the sound (10 ms), then nothing.
+        const auto bottomAt = [&] (int i)
+        { return i < 0 ? 1.0e-9f : i < tick         ? energyOnBottom (-7.0)
+                               : i < tick + 10 * ms ? energyOnBottom (s.bottomDb)
+                                                    : 1.0e-9f; };
+        const auto keyAt = [&] (int i)
+        { return i < tick ? keyFor (-13.0) : i < tick + 10 * ms ? keyFor (s.keyOverThresholdDb)
+                                                                : 0.0; };
         bool confirmed = false;
-        for (int i = 0; i < 50 * ms; ++i, ++clock)
+        for (int i = 0; i < tick + 50 * ms; ++i, ++clock)
         {
-            const bool sounding = i < 10 * ms;
             if (s.bottomWrites && clock - late >= 0)
-                history.write (bottomSlot, clock - late, i - late >= 0 && i - late < 10 * ms ? bottomEnergy : 1.0e-9f);
+                history.write (bottomSlot, clock - late, bottomAt (i - (int) late));
 
             QuietNoteConfirmation::Inputs in;
             in.clock = clock;
-            in.ownHighBand = sounding ? topEnergy : 1.0e-9f;
-            in.soundStarted = i == 0;
-            in.key = sounding ? key : 0.0;
+            in.ownHighBand = i < tick + 10 * ms ? topEnergy : 1.0e-9f;
+            in.key = keyAt (i);
             in.thresholdLin = threshold;
             in.bottomSlot = bottomSlot;
             if (s.otherDrumHitAt.has_value())
@@ -113,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P (
         QuietNoteCase { "a sound that began 3 ms before a reported kick hit", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.0, .otherDrumHitAt = 3 * ms }, true },
         QuietNoteCase { "a sound 20 dB under the threshold", 3, { .keyOverThresholdDb = -20.0, .bottomDb = -1.0 }, false },
         QuietNoteCase { "a sound over the threshold needs no confirmation", 3, { .keyOverThresholdDb = 3.0, .bottomDb = -1.0 }, false },
-        QuietNoteCase { "a bottom that publishes nothing", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.0, .bottomWrites = false }, false }),
+        QuietNoteCase { "a bottom that publishes nothing", 3, { .keyOverThresholdDb = -6.0, .bottomDb = -1.0, .bottomWrites = false }, false },
+        QuietNoteCase { "a ghost note 5 ms after a hi-hat tick, weighed for itself", 3, { .keyOverThresholdDb = -1.0, .bottomDb = -1.0, .hiHatBeforeMs = 5.0 }, true },
+        QuietNoteCase { "a hi-hat tick alone", 3, { .keyOverThresholdDb = -13.0, .bottomDb = -7.0 }, false }),
     [] (const auto& testCase) { return "case" + std::to_string (testCase.index); });
 // clang-format on
 
