@@ -22,9 +22,9 @@ namespace hoopvane
     A sound begins where the key rises 12 dB over its recent average, not far under the
     threshold; unlike the expander's own sound start, a rise 2 ms after another counts as a new
     sound, so a ghost note just after a hi-hat stroke is weighed for itself. It is weighed once
-    the bottom has published the window (its block may run after the
-    top's), at most 12 ms after it began; a sound that began with another drum's reported hit is
-    left to the other rules.
+    the bottom has published the window (its block may run after the top's), at most 12 ms after
+    it began; a sound that began with another drum's reported hit is left to the other rules.
+
     Real-time contract: prepare() and reset() on the preparation thread or at a block start;
     process() on the audio thread, once per sample. */
 class QuietNoteConfirmation
@@ -67,6 +67,8 @@ private:
     static constexpr double quietestNoteDb = 14.0;
     /** How much lower than the snare's own the ratio of a quiet note may lie. */
     static constexpr double ratioToleranceDb = 2.0;
+    /** Rises this soon after a start belong to the same sound. */
+    static constexpr double sameSoundMs = 2.0;
 
     void forgetSound() noexcept;
     void learn (double ratioDb) noexcept;
@@ -74,9 +76,6 @@ private:
 
     // Windows, in samples.
     std::int64_t peakWindow = 144, bottomLead = 24, latestDecision = 576, otherDrumBefore = 3840, otherDrumAfter = 48;
-
-    /** Rises this soon after a start belong to the same sound. */
-    static constexpr double sameSoundMs = 2.0;
 
     SoundStart starts { sameSoundMs };
     double quietestNoteGain = 0.2;
